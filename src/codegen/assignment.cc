@@ -1,0 +1,131 @@
+// Assignments: DEST = OPERAND, or DEST = LEFT OP RIGHT with one of seven operators.
+// The value is computed in A and stored into the destination byte.
+#include <array>
+#include <string>
+
+#include "codegen/codegen.h"
+#include "codegen/emit.h"
+#include "driver/compiler_state.h"
+#include "driver/warnings.h"
+#include "symbols/variables.h"
+#include "text/text.h"
+
+namespace basz80 {
+
+namespace {
+
+struct Operator {
+  std::string_view searched;     // word operators carry a blank on each side
+  std::string_view instruction;  // for the add-and-logic group; the call otherwise
+};
+
+// Searched, cut and coded in this order.
+constexpr std::array<Operator, 7> kOperators = {{
+    {"+", "ADD A,B"},
+    {"-", "SUB B"},
+    {" and ", "AND B"},
+    {" xor ", "XOR B"},
+    {" or ", "OR B"},
+    {"*", "CALL _mtp88"},
+    {"/", "CALL _div88"},
+}};
+constexpr std::size_t kGroupEnd = 5;  // operators before this share one load sequence
+constexpr std::size_t kMultiply = 5;
+constexpr std::size_t kDivide = 6;
+
+struct Operand {
+  std::string text;
+  bool is_variable = false;
+};
+
+Operand resolve(Compilation& c, std::string_view name) {
+  if (auto slot = find_variable(c, name)) return {address_operand(c, *slot), true};
+  check_operand(c, name);
+  return {std::string(name), false};
+}
+
+}  // namespace
+
+void compile_assignment(Compilation& c, std::string_view statement) {
+  const int e = find_text(1, statement, "=");
+  std::array<int, kOperators.size()> position{};
+  for (std::size_t i = 0; i < kOperators.size(); ++i) position[i] = find_text(1, statement, kOperators[i].searched);
+  if (e == 0) fail(c, "manca \"=\" nell'assegnazione");
+
+  const std::string_view destination_name = trim(left_text(statement, e - 1));
+  const std::string_view after_trailing = trim_right(right_text(statement, static_cast<int>(statement.size()) - e));
+  const std::string_view right_side = trim_left(after_trailing);
+  const int leading_blanks = static_cast<int>(after_trailing.size() - right_side.size());
+  const int length = static_cast<int>(right_side.size());
+
+  // Offset within the right-hand side; 0 when absent, negative when left of the "=".
+  std::array<int, kOperators.size()> offset{};
+  bool any = false;
+  for (std::size_t i = 0; i < kOperators.size(); ++i) {
+    offset[i] = position[i] == 0 ? 0 : position[i] - e - leading_blanks;
+    any = any || offset[i] != 0;
+  }
+  // An operator first found left of the "=" has a negative offset: no load at all.
+
+  std::optional<int> slot = find_variable(c, destination_name);
+  if (!slot) {
+    declare_variable(c, destination_name);
+    slot = c.variables.variable_count() - 1;
+  }
+  const std::string destination = address_operand(c, *slot);
+
+  bool cut = false;
+  for (int d : offset) cut = cut || d > 0;
+  if (!any) {
+    emit_instruction(c, {"LD A,", resolve(c, right_side).text});
+  } else if (cut) {
+    // With several operators the last one cut, in table order, decides the operands.
+    std::string_view left_text_cut;
+    std::string_view right_text_cut;
+    for (std::size_t i = 0; i < kOperators.size(); ++i) {
+      const int d = offset[i];
+      if (d <= 0) continue;
+      const int tail = length - d - static_cast<int>(kOperators[i].searched.size() - 1);
+      if (tail < 0) fail(c, "manca l'operando dopo \"" + std::string(trim(kOperators[i].searched)) + "\"");
+      left_text_cut = trim(left_text(right_side, d - 1));
+      right_text_cut = trim(right_text(right_side, tail));
+    }
+    const Operand right = resolve(c, right_text_cut);
+    const Operand left = resolve(c, left_text_cut);
+
+    bool group = false;
+    for (std::size_t i = 0; i < kGroupEnd; ++i) group = group || offset[i] > 0;
+    if (group) {
+      if (right.is_variable) {
+        emit_instruction(c, {"LD A,", right.text});
+        emit_instruction(c, {"LD B,A"});
+      } else {
+        emit_instruction(c, {"LD B,", right.text});
+      }
+      emit_instruction(c, {"LD A,", left.text});
+      for (std::size_t i = 0; i < kGroupEnd; ++i)
+        if (offset[i] > 0) emit_instruction(c, {kOperators[i].instruction});
+    }
+    if (offset[kMultiply] > 0) {
+      emit_instruction(c, {"LD DE,", left.text});
+      emit_instruction(c, {"LD BC,", right.text});
+      emit_instruction(c, {kOperators[kMultiply].instruction});
+      c.state.multiply_used = 1;
+    }
+    if (offset[kDivide] > 0) {
+      emit_instruction(c, {"LD HL,", left.text});
+      if (left.is_variable) emit_instruction(c, {"LD H,0"});
+      if (right.is_variable) {
+        emit_instruction(c, {"LD A,", right.text});
+        emit_instruction(c, {"LD D,A"});
+      } else {
+        emit_instruction(c, {"LD D,", right.text});
+      }
+      emit_instruction(c, {kOperators[kDivide].instruction});
+      c.state.divide_used = 1;
+    }
+  }
+  emit_instruction(c, {"LD ", destination, ",A"});
+}
+
+}  // namespace basz80

@@ -1,0 +1,47 @@
+// The statement compilers. Each takes the statement's argument as the scanner hands
+// it (folded to lower case, trimmed at both ends) and writes its lines.
+#pragma once
+
+#include <string_view>
+
+namespace basz80 {
+
+struct Compilation;
+
+// let DEST = EXPR, or DEST = EXPR alone on its line
+void compile_assignment(Compilation& c, std::string_view statement);
+
+// if LEFT REL RIGHT      (REL: = > < #)
+void compile_if(Compilation& c, std::string_view argument);
+// else
+void compile_else(Compilation& c);
+// endif
+void compile_endif(Compilation& c);
+
+// for VAR = START to LIMIT
+void compile_for(Compilation& c, std::string_view argument);
+// next
+void compile_next(Compilation& c);
+
+// goto LABEL
+void compile_goto(Compilation& c, std::string_view argument);
+// gosub LABEL
+void compile_gosub(Compilation& c, std::string_view argument);
+// sub NAME
+void compile_sub(Compilation& c, std::string_view argument);
+// endsub
+void compile_endsub(Compilation& c);
+// end
+void compile_end(Compilation& c, std::string_view argument);
+
+// input #PORT, VAR
+void compile_input(Compilation& c, std::string_view argument);
+// output #PORT, VALUE
+void compile_output(Compilation& c, std::string_view argument);
+
+// rotate VAR,l   |   rotate VAR,r
+void compile_rotate(Compilation& c, std::string_view argument);
+// wait COUNT
+void compile_wait(Compilation& c, std::string_view argument);
+
+}  // namespace basz80

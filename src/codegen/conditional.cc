@@ -1,0 +1,87 @@
+// if / else / endif: a byte compare and jumps that enter the block or leave it for
+// the block's label "__if" SUFFIX.
+#include <array>
+#include <string>
+
+#include "codegen/codegen.h"
+#include "codegen/emit.h"
+#include "driver/compiler_state.h"
+#include "driver/warnings.h"
+#include "symbols/variables.h"
+#include "text/number.h"
+#include "text/text.h"
+
+namespace basz80 {
+
+namespace {
+
+// After CP B the flags hold left minus right. The first jump steps over the JP that
+// follows it ($+5: its own two bytes and the JP's three) when the relation holds.
+struct TestGroup {
+  std::string_view relation;
+  std::string_view enter_jump;
+  bool leave_on_carry;  // ">" must also leave when left is below right
+};
+
+// Tested, and the cut made, in this order.
+constexpr std::array<TestGroup, 4> kTestGroups = {{
+    {"=", "JR Z,$+5", false},
+    {">", "JR NZ,$+5", true},
+    {"<", "JR C,$+5", false},
+    {"#", "JR NZ,$+5", false},
+}};
+
+std::string if_operand(Compilation& c, std::string_view name) {
+  if (auto slot = find_variable(c, name)) return address_operand(c, *slot);
+  check_operand(c, name);
+  return std::string(name);
+}
+
+}  // namespace
+
+void compile_if(Compilation& c, std::string_view argument) {
+  bump(c.state.if_counter);
+
+  std::array<int, kTestGroups.size()> position{};
+  int cut = 0;
+  for (std::size_t i = 0; i < kTestGroups.size(); ++i) {
+    position[i] = find_text(1, argument, kTestGroups[i].relation);
+    if (position[i] != 0) cut = position[i];
+  }
+  if (cut == 0) fail(c, "manca l'operatore di confronto (=, >, <, #) nell'istruzione if");
+
+  const std::string left = if_operand(c, trim(left_text(argument, cut - 1)));
+  const std::string right = if_operand(c, trim(right_text(argument, static_cast<int>(argument.size()) - cut)));
+  const std::string suffix = number_text(static_cast<float>(c.state.if_counter));
+  c.if_labels.suffixes.push_back(suffix);
+  c.if_lines.push_back(c.line_number);
+
+  emit_instruction(c, {"LD A,", right});
+  emit_instruction(c, {"LD B,A"});
+  emit_instruction(c, {"LD A,", left});
+  emit_instruction(c, {"CP B"});
+  for (std::size_t i = 0; i < kTestGroups.size(); ++i) {
+    if (position[i] == 0) continue;
+    emit_instruction(c, {kTestGroups[i].enter_jump});
+    emit_instruction(c, {"JP __if", suffix});
+    if (kTestGroups[i].leave_on_carry) emit_instruction(c, {"JP C,__if", suffix});
+  }
+}
+
+void compile_else(Compilation& c) {
+  if (c.if_labels.suffixes.empty()) fail(c, "else senza un blocco if aperto");
+  std::string& entry = c.if_labels.suffixes.back();
+  std::string extended = join({entry, "e"});
+  emit_instruction(c, {"JP __if", extended});
+  emit_generated_label(c, "__if", entry);
+  entry = std::move(extended);
+}
+
+void compile_endif(Compilation& c) {
+  if (c.if_labels.suffixes.empty()) fail(c, "endif senza un blocco if aperto");
+  emit_generated_label(c, "__if", c.if_labels.suffixes.back());
+  c.if_labels.suffixes.pop_back();
+  c.if_lines.pop_back();
+}
+
+}  // namespace basz80

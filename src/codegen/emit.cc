@@ -1,0 +1,98 @@
+#include "codegen/emit.h"
+
+#include "driver/compiler_state.h"
+#include "text/failure.h"
+#include "text/text.h"
+
+namespace basz80 {
+
+namespace {
+
+bool pasmo(const Compilation& c) { return c.options.syntax == Syntax::pasmo; }
+
+std::size_t total_length(std::initializer_list<std::string_view> pieces) {
+  std::size_t length = 0;
+  for (auto piece : pieces) length += piece.size();
+  return length;
+}
+
+void write_pieces(Sink& sink, std::initializer_list<std::string_view> pieces) {
+  for (auto piece : pieces) sink.write(piece);
+}
+
+}  // namespace
+
+void flush_annotation(Compilation& c) {
+  if (!c.annotation_pending) return;
+  c.annotation_pending = false;
+  Sink& sink = c.out();
+  sink.write("; ");
+  // The line stays one comment line even when it holds line feeds.
+  for (char ch : c.raw_line) {
+    char shown = (ch == '\r' || ch == '\n') ? ' ' : ch;
+    sink.write(std::string_view(&shown, 1));
+  }
+  sink.end_line();
+}
+
+Sink& begin_line(Compilation& c) {
+  flush_annotation(c);
+  return c.out();
+}
+
+void emit_instruction(Compilation& c, std::initializer_list<std::string_view> text) {
+  check_text_length(total_length(text));
+  Sink& sink = begin_line(c);
+  sink.write_zone();
+  write_pieces(sink, text);
+  sink.end_line();
+}
+
+void emit_label(Compilation& c, std::initializer_list<std::string_view> text) {
+  check_text_length(total_length(text));
+  Sink& sink = begin_line(c);
+  write_pieces(sink, text);
+  sink.end_line();
+}
+
+void emit_generated_label(Compilation& c, std::string_view prefix, std::string_view suffix) {
+  if (pasmo(c))
+    emit_label(c, {prefix, suffix, ":"});
+  else
+    emit_label(c, {prefix, suffix});
+}
+
+void emit_empty_line(Compilation& c) { begin_line(c).end_line(); }
+
+void emit_equate(Compilation& c, std::string_view name, std::string_view value) {
+  Sink& sink = begin_line(c);
+  if (pasmo(c)) {
+    // z80asm needs the colon; pasmo accepts it. Blanks around the parts would
+    // split the label from its colon.
+    sink.write(trim(name));
+    sink.write(": EQU ");
+    sink.write(trim(value));
+  } else {
+    sink.write(name);
+    sink.write_zone();
+    sink.write(".equ  ");
+    sink.write(value);
+  }
+  sink.end_line();
+}
+
+void emit_end_directive(Compilation& c) {
+  emit_empty_line(c);
+  emit_instruction(c, {pasmo(c) ? "END" : ".end"});
+  emit_empty_line(c);
+}
+
+void fail(const Compilation& c, const std::string& message) { throw CompileError(message, c.line_number); }
+
+void warn(Compilation& c, const std::string& message) { warn_at(c, c.line_number, message); }
+
+void warn_at(Compilation& c, int line, const std::string& message) {
+  if (c.options.warnings) c.warnings.push_back({line, message});
+}
+
+}  // namespace basz80

@@ -1,0 +1,39 @@
+// The narrow interface through which statement compilers write: instruction lines,
+// label lines, items. Only the sink knows blanks, zones and line ends; only this file
+// knows how the two assembler syntaxes differ.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace basz80 {
+
+struct Compilation;
+class Sink;
+
+/// The sink for a line built item by item (it writes a pending annotation first).
+Sink& begin_line(Compilation& c);
+/// An instruction line whose text is the pieces joined.
+void emit_instruction(Compilation& c, std::initializer_list<std::string_view> text);
+/// A label line (text from column 1) whose text is the pieces joined.
+void emit_label(Compilation& c, std::initializer_list<std::string_view> text);
+/// A label the compiler makes up ("__if3", "__for1"): bare in the classic syntax.
+void emit_generated_label(Compilation& c, std::string_view prefix, std::string_view suffix);
+/// A line end alone.
+void emit_empty_line(Compilation& c);
+/// A constant: "NAME", zone, ".equ  VALUE" in the classic syntax.
+void emit_equate(Compilation& c, std::string_view name, std::string_view value);
+/// The closing directive: empty line, ".end", empty line.
+void emit_end_directive(Compilation& c);
+/// Writes the annotation of the current source line if it is still owed.
+void flush_annotation(Compilation& c);
+
+/// Ends the run with `message` at the current source line.
+[[noreturn]] void fail(const Compilation& c, const std::string& message);
+/// Records a warning for the current source line when warnings are on.
+void warn(Compilation& c, const std::string& message);
+/// Records a warning for `line`.
+void warn_at(Compilation& c, int line, const std::string& message);
+
+}  // namespace basz80

@@ -1,0 +1,51 @@
+// for / next: the initial assignment, the loop label, and after the body the
+// increment and the exit test, built as statements of the dialect itself.
+#include <string>
+
+#include "codegen/codegen.h"
+#include "codegen/emit.h"
+#include "driver/compiler_state.h"
+#include "text/number.h"
+#include "text/text.h"
+
+namespace basz80 {
+
+void compile_for(Compilation& c, std::string_view argument) {
+  const int n = static_cast<int>(argument.size());
+  const int p = find_text(1, argument, " to ");
+  if (n - p - 2 < 0) fail(c, "manca \" to \" nell'istruzione for");
+  const std::string_view limit_text = right_text(argument, n - p - 2);
+  const float limit = to_single(parse_number(limit_text));
+  if (!looks_numeric(trim(limit_text)) && p != 0) warn(c, "il limite del for non è un numero: vale 0");
+  const float exit_value = limit == 255.0f ? 0.0f : limit + 1.0f;
+  const std::string_view initial = left_text(argument, p);
+  const int equals = find_text(1, argument, "=");
+  if (equals == 0) fail(c, "manca \"=\" nell'istruzione for");
+  const std::string_view variable_name = left_text(argument, equals - 1);
+  if (p == 0) fail(c, "manca \" to \" nell'istruzione for");
+  if (find_text(1, initial, "=") == 0) fail(c, "manca \"=\" prima di \" to \" nell'istruzione for");
+
+  bump(c.state.for_counter);
+  LoopEntry entry;
+  entry.exit_value = exit_value;
+  entry.variable_name = std::string(variable_name);
+  entry.label_suffix = number_text(static_cast<float>(c.state.for_counter));
+  entry.line = c.line_number;
+  c.loops.entries.push_back(std::move(entry));
+
+  compile_assignment(c, initial);
+  emit_generated_label(c, "__for", c.loops.entries.back().label_suffix);
+}
+
+void compile_next(Compilation& c) {
+  if (c.loops.entries.empty()) fail(c, "next senza un ciclo for aperto");
+  const LoopEntry& entry = c.loops.entries.back();
+  const std::string_view v = trim_right(entry.variable_name);
+  compile_assignment(c, join({v, "=", v, "+", "1"}));
+  compile_if(c, join({v, "#", number_text(entry.exit_value)}));
+  emit_instruction(c, {"jp __for", entry.label_suffix});
+  compile_endif(c);
+  c.loops.entries.pop_back();
+}
+
+}  // namespace basz80

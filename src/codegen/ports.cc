@@ -1,0 +1,55 @@
+// input #PORT, VAR and output #PORT, VALUE: one byte through A and an immediate port.
+#include <string>
+
+#include "codegen/codegen.h"
+#include "codegen/emit.h"
+#include "driver/compiler_state.h"
+#include "driver/warnings.h"
+#include "symbols/variables.h"
+#include "text/number.h"
+#include "text/text.h"
+
+namespace basz80 {
+
+namespace {
+
+struct PortArgument {
+  std::string_view port;
+  std::string_view operand;
+};
+
+PortArgument split_port_argument(Compilation& c, std::string_view argument, const char* statement) {
+  const int h = find_text(1, argument, "#");
+  const std::string_view work = right_text(argument, static_cast<int>(argument.size()) - h);
+  const int comma = find_text(1, work, ",");
+  if (comma == 0) fail(c, std::string("manca \",\" nell'istruzione ") + statement);
+  return {trim(left_text(work, comma - 1)), trim(right_text(work, static_cast<int>(work.size()) - comma))};
+}
+
+}  // namespace
+
+void compile_input(Compilation& c, std::string_view argument) {
+  const PortArgument a = split_port_argument(c, argument, "input");
+  std::string address(a.operand);
+  if (auto slot = find_variable(c, a.operand))
+    address = number_text(variable_address(c, *slot));
+  else
+    check_operand(c, a.operand);
+  emit_instruction(c, {"IN A,(", a.port, ")"});
+  emit_instruction(c, {"LD (", address, "),A"});
+}
+
+void compile_output(Compilation& c, std::string_view argument) {
+  const PortArgument a = split_port_argument(c, argument, "output");
+  std::string value;
+  if (auto slot = find_variable(c, a.operand)) {
+    value = address_operand(c, *slot);
+  } else {
+    check_operand(c, a.operand);
+    value = std::string(a.operand);
+  }
+  emit_instruction(c, {"LD A,", value});
+  emit_instruction(c, {"OUT (", a.port, "),A"});
+}
+
+}  // namespace basz80

@@ -1,0 +1,60 @@
+// rotate VAR,l|r and wait COUNT, each a fixed three-line sequence with its own form
+// of the variable's address.
+#include <string>
+
+#include "codegen/codegen.h"
+#include "codegen/emit.h"
+#include "driver/compiler_state.h"
+#include "driver/warnings.h"
+#include "symbols/variables.h"
+#include "text/number.h"
+#include "text/text.h"
+
+namespace basz80 {
+
+namespace {
+
+// "LD A,(" OPERAND ")" or "LD (" OPERAND "),A" where a variable's address is a number
+// item: a blank on each side.
+void write_rotate_access(Compilation& c, std::string_view before, std::optional<int> slot,
+                         std::string_view name, std::string_view after) {
+  Sink& sink = begin_line(c);
+  sink.write_zone();
+  sink.write(before);
+  if (slot)
+    sink.write_number(variable_address(c, *slot));
+  else
+    sink.write(name);
+  sink.write(after);
+  sink.end_line();
+}
+
+}  // namespace
+
+void compile_rotate(Compilation& c, std::string_view argument) {
+  const int comma = find_text(1, argument, ",");
+  if (comma == 0) fail(c, "manca \",\" nell'istruzione rotate");
+  const std::string_view name = left_text(argument, comma - 1);
+  const std::string_view direction = right_text(argument, static_cast<int>(argument.size()) - comma);
+  const std::optional<int> slot = find_variable(c, name);
+  if (!slot) check_operand(c, name);
+  if (direction != "l" && direction != "r")
+    warn(c, "direzione di rotate \"" + std::string(direction) + "\" né l né r: ruota a destra");
+  write_rotate_access(c, "LD A,(", slot, name, ")");
+  emit_instruction(c, {direction == "l" ? "RLCA" : "RRCA"});
+  write_rotate_access(c, "LD (", slot, name, "),A");
+}
+
+void compile_wait(Compilation& c, std::string_view argument) {
+  c.state.wait_used = 1;
+  if (auto slot = find_variable(c, argument)) {
+    emit_instruction(c, {"LD A,(", format_number(variable_address(c, *slot)), ")"});
+  } else {
+    check_operand(c, argument);
+    emit_instruction(c, {"LD A,", argument});
+  }
+  emit_instruction(c, {"DEC A"});
+  emit_instruction(c, {"CALL _wait"});
+}
+
+}  // namespace basz80

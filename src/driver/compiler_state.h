@@ -1,0 +1,94 @@
+// Everything one compilation keeps between statements.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/options.h"
+#include "driver/warnings.h"
+#include "symbols/variables.h"
+#include "text/line_reader.h"
+#include "text/sink.h"
+
+namespace basz80 {
+
+/// The program-wide counters, flags and settings. Counters are 16-bit and wrap.
+struct CompilerState {
+  float ram_top = 0;
+  float ram_bottom = 0;
+  std::int16_t start_seen = 0;
+  std::int16_t if_counter = 0;
+  std::int16_t for_counter = 0;
+  std::int16_t wait_used = 0;
+  std::int16_t multiply_used = 0;
+  std::int16_t divide_used = 0;
+  std::int16_t output_channel = 2;  ///< 2 the listing, 3 the subroutine section
+};
+
+/// Raises a 16-bit counter by one, wrapping from 32767 to -32768.
+inline void bump(std::int16_t& counter) {
+  counter = static_cast<std::int16_t>(static_cast<std::uint16_t>(counter) + 1U);
+}
+
+/// Label suffixes of the open if blocks, innermost last.
+struct IfLabelStack {
+  std::vector<std::string> suffixes;
+};
+
+/// One open for loop.
+struct LoopEntry {
+  std::string label_suffix;
+  float exit_value = 0;
+  std::string variable_name;
+  int line = 0;  ///< source line of the for statement
+};
+
+/// The open for loops, innermost last.
+struct LoopStack {
+  std::vector<LoopEntry> entries;
+};
+
+/// A warning found during the pass, kept until the listing is done.
+struct Warning {
+  int line;
+  std::string message;
+};
+
+/// One compilation: state, tables, sinks and the source being read.
+struct Compilation {
+  Compilation(LineReader& source_reader, Sink& listing_sink, Options opts, std::string name)
+      : source(source_reader), listing(listing_sink), options(opts), source_name(std::move(name)) {}
+
+  CompilerState state;
+  VariableTable variables;
+  IfLabelStack if_labels;
+  std::vector<int> if_lines;  ///< source line of each open if, parallel to if_labels
+  LoopStack loops;
+
+  LineReader& source;
+  Sink& listing;
+  Sink spool;  ///< subroutine bodies, appended after the main program
+  Options options;
+  std::string source_name;
+
+  std::string current_line;  ///< the line being compiled, folded
+  std::string raw_line;      ///< the same line as read, for --annotate
+  int line_number = 0;
+  bool annotation_pending = false;
+
+  std::string open_sub_name;  ///< the last sub opened while its section is open
+  int open_sub_line = 0;
+
+  std::vector<Warning> warnings;
+  WarningNames names;
+
+  int if_depth() const { return static_cast<int>(if_labels.suffixes.size()); }
+  int loop_depth() const { return static_cast<int>(loops.entries.size()); }
+
+  /// The sink that generated lines go to now.
+  Sink& out() { return state.output_channel == 3 ? spool : listing; }
+};
+
+}  // namespace basz80

@@ -1,0 +1,19 @@
+// What the command line can change about a compilation.
+#pragma once
+
+namespace basz80 {
+
+/// Assembler dialect of the listing.
+enum class Syntax {
+  classic,  ///< the listing as documented: bare generated labels, ".equ", ".end"
+  pasmo,    ///< accepted by pasmo and z80asm: "__if1:", "K: EQU 5", "END"
+};
+
+struct Options {
+  Syntax syntax = Syntax::classic;
+  bool annotate = false;            ///< each source line as a comment before its code
+  bool warnings = false;            ///< -W
+  bool warnings_are_errors = false; ///< -Werror
+};
+
+}  // namespace basz80

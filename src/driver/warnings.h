@@ -1,0 +1,36 @@
+// Opt-in diagnostics (-W): what compiles silently but is most likely not what the
+// programmer meant. None of them changes the listing.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace basz80 {
+
+struct Compilation;
+
+/// True for a text the assembler reads as a number: 12, &h1f, 0ffh, $1f, %101, 'a'.
+bool looks_numeric(std::string_view text);
+
+/// An operand that is not a declared variable: warns unless it is a constant or number.
+void check_operand(Compilation& c, std::string_view name);
+/// Remembers a constant defined by static.
+void note_constant(Compilation& c, std::string_view name);
+/// Remembers a label defined by a label line or a sub.
+void note_label_definition(Compilation& c, std::string_view label);
+/// Remembers a goto or gosub target, to check once the pass is over.
+void note_label_use(Compilation& c, std::string_view label);
+/// Warnings that need the whole source: open blocks and undefined labels.
+void finish_warnings(Compilation& c);
+
+/// What -W keeps of the names it has seen.
+struct WarningNames {
+  std::set<std::string, std::less<>> constants;
+  std::set<std::string, std::less<>> labels;
+  std::vector<std::pair<int, std::string>> label_uses;
+};
+
+}  // namespace basz80

@@ -1,0 +1,54 @@
+#include "scanner/passthrough.h"
+
+#include "codegen/emit.h"
+#include "driver/compiler_state.h"
+#include "driver/warnings.h"
+#include "text/failure.h"
+#include "text/number.h"
+#include "text/text.h"
+
+namespace basz80 {
+
+void write_label(Compilation& c, std::string_view label) {
+  note_label_definition(c, label);
+  emit_label(c, {label, ":"});
+}
+
+void compile_comment(Compilation& c, std::string_view argument) { emit_label(c, {"; ", argument}); }
+
+void compile_asm_block(Compilation& c) {
+  const int asm_line = c.line_number;
+  for (;;) {
+    if (c.source.at_end()) throw CompileError("blocco asm non chiuso da endasm", asm_line);
+    c.source.read_line(c.current_line);
+    ++c.line_number;
+    fold_case(c.current_line);
+    const std::string_view line = trim(c.current_line);
+    if (line.empty())
+      emit_empty_line(c);
+    else if (line == "endasm")
+      return;
+    else if (find_text(1, line, ":") != 0)
+      emit_label(c, {line});
+    else
+      emit_instruction(c, {line});
+  }
+}
+
+void compile_ramtop(Compilation& c, std::string_view argument) {
+  emit_label(c, {"; ramtop = ", argument});
+  c.state.ram_top = to_single(parse_number(argument));
+}
+
+void compile_rambottom(Compilation& c, std::string_view argument) {
+  emit_label(c, {"; rambottom = ", argument});
+  c.state.ram_bottom = to_single(parse_number(argument));
+}
+
+void compile_start(Compilation& c, std::string_view) {
+  emit_label(c, {"_inizio:"});
+  emit_instruction(c, {"LD SP,", number_text(c.state.ram_top)});
+  c.state.start_seen = 1;
+}
+
+}  // namespace basz80

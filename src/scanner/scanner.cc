@@ -1,0 +1,113 @@
+#include "scanner/scanner.h"
+
+#include <array>
+#include <string>
+
+#include "codegen/codegen.h"
+#include "codegen/emit.h"
+#include "driver/compiler_state.h"
+#include "driver/warnings.h"
+#include "scanner/passthrough.h"
+#include "symbols/variables.h"
+#include "text/text.h"
+
+namespace basz80 {
+
+namespace {
+
+using StatementCompiler = void (*)(Compilation&, std::string_view);
+
+struct Statement {
+  std::string_view keyword;
+  StatementCompiler compile;
+};
+
+// Compared in this order with the whole keyword.
+constexpr std::array<Statement, 23> kStatements = {{
+    {"rotate", compile_rotate},
+    {"if", compile_if},
+    {"for", compile_for},
+    {"next", [](Compilation& c, std::string_view) { compile_next(c); }},
+    {"endif", [](Compilation& c, std::string_view) { compile_endif(c); }},
+    {"else", [](Compilation& c, std::string_view) { compile_else(c); }},
+    {"asm", [](Compilation& c, std::string_view) { compile_asm_block(c); }},
+    {"rem", compile_comment},
+    {"'", compile_comment},
+    {"sub", compile_sub},
+    {"endsub", [](Compilation& c, std::string_view) { compile_endsub(c); }},
+    {"ramtop", compile_ramtop},
+    {"rambottom", compile_rambottom},
+    {"static", compile_static},
+    {"declare", declare_variable},
+    {"let", compile_assignment},
+    {"start", compile_start},
+    {"input", compile_input},
+    {"output", compile_output},
+    {"goto", compile_goto},
+    {"gosub", compile_gosub},
+    {"wait", compile_wait},
+    {"end", compile_end},
+}};
+
+void warn_unrecognised(Compilation& c, std::string_view line, std::string_view keyword) {
+  if (!c.options.warnings) return;
+  std::string why;
+  if (line.front() == '\'')
+    why = "commento senza spazio dopo \"'\"";
+  else if (line.front() == '\t')
+    why = "riga rientrata con una tabulazione";
+  else
+    why = "parola chiave sconosciuta \"" + std::string(keyword) + "\"";
+  warn(c, "riga ignorata, non produce codice: " + why);
+}
+
+}  // namespace
+
+void compile_line(Compilation& c, std::string_view line) {
+  const int length = static_cast<int>(line.size());
+  const int blank = find_text(1, line, " ");
+  const int hash = find_text(1, line, "#");
+  const int colon = find_text(1, line, ":");
+  std::string_view keyword;
+  std::string_view argument;
+  if (blank != 0) {
+    keyword = left_text(line, blank - 1);
+    argument = trim(right_text(line, length - blank));
+  } else if (hash != 0) {
+    keyword = left_text(line, hash - 1);
+    argument = trim(right_text(line, length - hash + 1));
+  } else if (colon != 0) {
+    if (colon < length) warn(c, "testo dopo \":\" dell'etichetta ignorato");
+    write_label(c, left_text(line, colon - 1));
+    return;
+  } else {
+    keyword = trim(line);
+  }
+
+  for (const Statement& statement : kStatements) {
+    if (statement.keyword == keyword) {
+      statement.compile(c, argument);
+      return;
+    }
+  }
+  if (find_text(1, line, "=") != 0)
+    compile_assignment(c, trim(line));
+  else
+    warn_unrecognised(c, line, keyword);
+}
+
+void scan_source(Compilation& c) {
+  while (!c.source.at_end()) {
+    c.source.read_line(c.current_line);
+    ++c.line_number;
+    if (c.options.annotate) c.raw_line = c.current_line;
+    fold_case(c.current_line);
+    const std::string_view line = trim_left(c.current_line);
+    if (line.empty()) continue;
+    c.annotation_pending = c.options.annotate;
+    compile_line(c, line);
+    flush_annotation(c);
+  }
+}
+
+}  // namespace basz80

@@ -1,0 +1,68 @@
+#include "symbols/variables.h"
+
+#include "codegen/emit.h"
+#include "driver/compiler_state.h"
+#include "driver/warnings.h"
+#include "text/number.h"
+#include "text/text.h"
+
+namespace basz80 {
+
+int VariableTable::add(std::string_view name) {
+  const int slot = variable_count();
+  names_.emplace_back(name);
+  first_slot_.try_emplace(std::string(name), slot);
+  return slot;
+}
+
+std::optional<int> VariableTable::find(std::string_view name) const {
+  if (auto it = first_slot_.find(name); it != first_slot_.end()) return it->second;
+  // Slots not yet filled hold the empty name.
+  if (name.empty() && variable_count() < table_capacity) return variable_count();
+  return std::nullopt;
+}
+
+float variable_address(const Compilation& c, int slot) {
+  return c.state.ram_bottom + static_cast<float>(slot);
+}
+
+std::string address_operand(const Compilation& c, int slot) {
+  std::string text = "(";
+  text += number_text(variable_address(c, slot));
+  text += ')';
+  return text;
+}
+
+std::optional<int> find_variable(const Compilation& c, std::string_view name) {
+  return c.variables.find(name);
+}
+
+std::string operand_text(const Compilation& c, std::string_view name) {
+  if (auto slot = find_variable(c, name)) return address_operand(c, *slot);
+  return std::string(name);
+}
+
+void declare_variable(Compilation& c, std::string_view name) {
+  if (c.variables.contains(name))
+    warn(c, "variabile \"" + std::string(name) + "\" già dichiarata: riceve un secondo indirizzo mai usato");
+  const int slot = c.variables.add(name);
+  Sink& sink = begin_line(c);
+  sink.write("; variabile > ");
+  sink.write(name);
+  sink.write(" < allocata in ");
+  sink.write_number(variable_address(c, slot));
+  sink.end_line();
+}
+
+void compile_static(Compilation& c, std::string_view argument) {
+  if (c.state.start_seen == 1) {
+    warn(c, "static dopo start viene ignorato");
+    return;
+  }
+  const int p = find_text(1, argument, "=");
+  if (p == 0) fail(c, "manca \"=\" nell'istruzione static");
+  note_constant(c, left_text(argument, p - 1));
+  emit_equate(c, left_text(argument, p - 1), right_text(argument, static_cast<int>(argument.size()) - p));
+}
+
+}  // namespace basz80

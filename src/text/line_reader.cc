@@ -1,0 +1,78 @@
+#include "text/line_reader.h"
+
+#include "text/failure.h"
+#include "text/text.h"
+
+namespace basz80 {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 1 << 18;
+constexpr char kEndOfFile = 0x1A;
+
+bool is_special(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kEndOfFile; }
+
+}  // namespace
+
+LineReader::LineReader(std::string_view bytes) : data_(bytes) {}
+
+LineReader::LineReader(std::FILE* file) : file_(file), buffer_(kBlockSize) {}
+
+bool LineReader::fill() {
+  if (stopped_) return false;
+  if (position_ < data_.size()) return true;
+  if (file_ != nullptr) {
+    std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (got == 0 && std::ferror(file_)) throw CompileError("errore di lettura del sorgente");
+    data_ = std::string_view(buffer_.data(), got);
+    position_ = 0;
+    if (got > 0) return true;
+  }
+  stopped_ = true;
+  return false;
+}
+
+int LineReader::peek() {
+  if (!fill()) return -1;
+  char c = data_[position_];
+  if (c == kEndOfFile) {
+    stopped_ = true;
+    return -1;
+  }
+  return static_cast<unsigned char>(c);
+}
+
+bool LineReader::at_end() { return peek() < 0; }
+
+void LineReader::read_line(std::string& line) {
+  if (at_end()) throw CompileError("fine del sorgente inattesa");
+  line.clear();
+  for (;;) {
+    if (!fill()) return;
+    const char* begin = data_.data() + position_;
+    const char* end = data_.data() + data_.size();
+    const char* p = begin;
+    while (p != end && !is_special(*p)) ++p;
+    line.append(begin, p);
+    position_ += static_cast<std::size_t>(p - begin);
+    if (line.size() > kMaxTextLength) throw CompileError("riga più lunga di 32767 caratteri");
+    if (p == end) continue;
+    char c = *p;
+    if (c == kEndOfFile) {
+      stopped_ = true;
+      return;
+    }
+    ++position_;
+    if (c == '\0') continue;
+    if (c == '\n' || (!line.empty() && line.back() == '\n')) {
+      // A line feed, and a carriage return right after a stored line feed, are characters.
+      line.push_back(c);
+      if (line.size() > kMaxTextLength) throw CompileError("riga più lunga di 32767 caratteri");
+      continue;
+    }
+    if (peek() == '\n') ++position_;
+    return;
+  }
+}
+
+}  // namespace basz80

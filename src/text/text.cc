@@ -1,0 +1,145 @@
+#include "text/text.h"
+
+#include <array>
+#include <cstdint>
+
+#include "text/failure.h"
+
+namespace basz80 {
+
+namespace {
+
+void fail_negative_count() {
+  throw CompileError("istruzione incompleta: manca un separatore");
+}
+
+// Capital letter, small letter, in code page 850 above 0x7F.
+constexpr std::uint8_t kCp850Capitals[][2] = {
+    {0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82}, {0x92, 0x91}, {0x99, 0x94},
+    {0x9A, 0x81}, {0x9D, 0x9B}, {0xA5, 0xA4}, {0xB5, 0xA0}, {0xB6, 0x83}, {0xB7, 0x85},
+    {0xC7, 0xC6}, {0xD2, 0x88}, {0xD3, 0x89}, {0xD4, 0x8A}, {0xD6, 0xA1}, {0xD7, 0x8C},
+    {0xD8, 0x8B}, {0xDE, 0x8D}, {0xE0, 0xA2}, {0xE2, 0x93}, {0xE3, 0x95}, {0xE5, 0xE4},
+    {0xE8, 0xE7}, {0xE9, 0xA3}, {0xEA, 0x96}, {0xEB, 0x97}, {0xED, 0xEC},
+};
+static_assert(std::size(kCp850Capitals) == 29);
+
+constexpr std::array<std::uint8_t, 256> make_cp850_lower() {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<std::uint8_t>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<std::uint8_t>(c + 32);
+  for (const auto& pair : kCp850Capitals) table[pair[0]] = pair[1];
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kCp850Lower = make_cp850_lower();
+
+bool has_high_byte(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// ASCII A-Z, and U+00C0..U+00DE except U+00D7 (the Latin-1 capitals), to small letters.
+void fold_utf8(std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 'A' && c <= 'Z') {
+      text[i] = static_cast<char>(c + 32);
+    } else if (c == 0xC3 && i + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9E && next != 0x97) text[i + 1] = static_cast<char>(next + 0x20);
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
+int find_text(int start, std::string_view text, std::string_view pattern) {
+  if (text.empty()) return 0;
+  if (start < 1) throw CompileError("posizione di ricerca non valida");
+  if (static_cast<std::size_t>(start) > text.size()) return 0;
+  if (pattern.empty()) return start;
+  std::size_t at = text.find(pattern, static_cast<std::size_t>(start - 1));
+  return at == std::string_view::npos ? 0 : static_cast<int>(at + 1);
+}
+
+std::string_view left_text(std::string_view text, int n) {
+  if (n < 0) fail_negative_count();
+  return text.substr(0, static_cast<std::size_t>(n));
+}
+
+std::string_view right_text(std::string_view text, int n) {
+  if (n < 0) fail_negative_count();
+  auto count = static_cast<std::size_t>(n);
+  return count >= text.size() ? text : text.substr(text.size() - count);
+}
+
+std::string_view trim_left(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+std::string_view trim_right(std::string_view text) {
+  std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+void to_lower(std::string& text) {
+  for (char& c : text) c = static_cast<char>(kCp850Lower[static_cast<unsigned char>(c)]);
+}
+
+bool is_utf8(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int extra;
+    std::uint32_t min;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, min = 0x80, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2, min = 0x800, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, min = 0x10000, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i <= static_cast<std::size_t>(extra)) return false;
+    for (int k = 1; k <= extra; ++k) {
+      auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return true;
+}
+
+void fold_case(std::string& text) {
+  if (has_high_byte(text) && is_utf8(text))
+    fold_utf8(text);
+  else
+    to_lower(text);
+}
+
+void check_text_length(std::size_t length) {
+  if (length > kMaxTextLength) throw CompileError("testo più lungo di 32767 caratteri");
+}
+
+std::string join(std::initializer_list<std::string_view> pieces) {
+  std::size_t length = 0;
+  for (auto piece : pieces) length += piece.size();
+  check_text_length(length);
+  std::string result;
+  result.reserve(length);
+  for (auto piece : pieces) result.append(piece);
+  return result;
+}
+
+}  // namespace basz80

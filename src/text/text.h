@@ -1,0 +1,39 @@
+// Byte-string operations with the compiler's edge rules. Positions count from 1;
+// a blank is the byte 0x20 alone.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace basz80 {
+
+/// Longest text the compiler forms.
+inline constexpr std::size_t kMaxTextLength = 32767;
+
+/// Position of the first `pattern` in `text` at or after `start`; 0 when absent.
+int find_text(int start, std::string_view text, std::string_view pattern);
+/// First `n` bytes; a negative count ends the run.
+std::string_view left_text(std::string_view text, int n);
+/// Last `n` bytes; a negative count ends the run.
+std::string_view right_text(std::string_view text, int n);
+std::string_view trim_left(std::string_view text);
+std::string_view trim_right(std::string_view text);
+/// trim_right, then trim_left.
+inline std::string_view trim(std::string_view text) { return trim_left(trim_right(text)); }
+
+/// Code page 850 lower-casing, in place.
+void to_lower(std::string& text);
+/// Lower-casing of a source line or name: by code point when the text is UTF-8 with
+/// non-ASCII bytes, by code page 850 otherwise.
+void fold_case(std::string& text);
+/// True when `text` is well-formed UTF-8.
+bool is_utf8(std::string_view text);
+
+/// Joins the pieces; a result longer than kMaxTextLength ends the run.
+std::string join(std::initializer_list<std::string_view> pieces);
+/// Ends the run when `length` exceeds kMaxTextLength.
+void check_text_length(std::size_t length);
+
+}  // namespace basz80
