@@ -75,7 +75,7 @@ void append_general(std::string& out, float value) {
   } else {
     out.append(digits, static_cast<std::size_t>(e + k));
     out.push_back('.');
-    out.append(digits + e + k, static_cast<std::size_t>(-e));
+    out.append(digits + (e + k), static_cast<std::size_t>(-e));
   }
 }
 

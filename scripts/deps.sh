@@ -1,0 +1,25 @@
+# Sourced by the other scripts: installs the Debian packages the build needs.
+
+# require_packages PKG...: installs what is missing with apt-get when run as root;
+# otherwise prints the one command to run and stops.
+require_packages() {
+  command -v dpkg-query >/dev/null 2>&1 || return 0   # not a Debian system: trust the user
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "Missing packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+# Packages to build the compiler, and those the test suite needs on top.
+BUILD_PACKAGES=(cmake g++ make)
+TEST_PACKAGES=(libgtest-dev pasmo libz80ex-dev)
