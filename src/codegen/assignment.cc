@@ -38,6 +38,32 @@ struct Operand {
   bool is_variable = false;
 };
 
+// The first position of each operator's searched text, and of the "=", as find_text
+// from 1 would give them, in one pass over the statement.
+std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equals) {
+  std::array<int, kOperators.size()> position{};
+  auto note = [&](std::size_t op, std::size_t i) {
+    if (position[op] == 0) position[op] = static_cast<int>(i + 1);
+  };
+  auto word_at = [&](std::size_t i, std::string_view word) { return s.compare(i, word.size(), word) == 0; };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    switch (s[i]) {
+      case '=': if (equals == 0) equals = static_cast<int>(i + 1); break;
+      case '+': note(0, i); break;
+      case '-': note(1, i); break;
+      case '*': note(5, i); break;
+      case '/': note(6, i); break;
+      case ' ':
+        if (word_at(i, kOperators[2].searched)) note(2, i);
+        if (word_at(i, kOperators[3].searched)) note(3, i);
+        if (word_at(i, kOperators[4].searched)) note(4, i);
+        break;
+      default: break;
+    }
+  }
+  return position;
+}
+
 Operand resolve(Compilation& c, std::string_view name) {
   if (auto slot = find_variable(c, name)) return {address_operand(c, *slot), true};
   check_operand(c, name);
@@ -47,9 +73,8 @@ Operand resolve(Compilation& c, std::string_view name) {
 }  // namespace
 
 void compile_assignment(Compilation& c, std::string_view statement) {
-  const int e = find_text(1, statement, "=");
-  std::array<int, kOperators.size()> position{};
-  for (std::size_t i = 0; i < kOperators.size(); ++i) position[i] = find_text(1, statement, kOperators[i].searched);
+  int e = 0;
+  const std::array<int, kOperators.size()> position = locate_operators(statement, e);
   if (e == 0) fail(c, "manca \"=\" nell'assegnazione");
 
   const std::string_view destination_name = trim(left_text(statement, e - 1));

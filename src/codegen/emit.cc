@@ -16,10 +16,6 @@ std::size_t total_length(std::initializer_list<std::string_view> pieces) {
   return length;
 }
 
-void write_pieces(Sink& sink, std::initializer_list<std::string_view> pieces) {
-  for (auto piece : pieces) sink.write(piece);
-}
-
 }  // namespace
 
 void flush_annotation(Compilation& c) {
@@ -42,17 +38,12 @@ Sink& begin_line(Compilation& c) {
 
 void emit_instruction(Compilation& c, std::initializer_list<std::string_view> text) {
   check_text_length(total_length(text));
-  Sink& sink = begin_line(c);
-  sink.write_zone();
-  write_pieces(sink, text);
-  sink.end_line();
+  begin_line(c).write_whole_line(true, text);
 }
 
 void emit_label(Compilation& c, std::initializer_list<std::string_view> text) {
   check_text_length(total_length(text));
-  Sink& sink = begin_line(c);
-  write_pieces(sink, text);
-  sink.end_line();
+  begin_line(c).write_whole_line(false, text);
 }
 
 void emit_generated_label(Compilation& c, std::string_view prefix, std::string_view suffix) {

@@ -65,9 +65,19 @@ void warn_unrecognised(Compilation& c, std::string_view line, std::string_view k
 
 void compile_line(Compilation& c, std::string_view line) {
   const int length = static_cast<int>(line.size());
-  const int blank = find_text(1, line, " ");
-  const int hash = find_text(1, line, "#");
-  const int colon = find_text(1, line, ":");
+  // The first blank decides alone; "#" and ":" matter only on a line without one.
+  int blank = 0;
+  int hash = 0;
+  int colon = 0;
+  for (int i = 0; i < length; ++i) {
+    const char ch = line[static_cast<std::size_t>(i)];
+    if (ch == ' ') {
+      blank = i + 1;
+      break;
+    }
+    if (ch == '#' && hash == 0) hash = i + 1;
+    if (ch == ':' && colon == 0) colon = i + 1;
+  }
   std::string_view keyword;
   std::string_view argument;
   if (blank != 0) {
@@ -85,7 +95,8 @@ void compile_line(Compilation& c, std::string_view line) {
   }
 
   for (const Statement& statement : kStatements) {
-    if (statement.keyword == keyword) {
+    if (statement.keyword.size() == keyword.size() && statement.keyword[0] == keyword[0] &&
+        statement.keyword == keyword) {
       statement.compile(c, argument);
       return;
     }

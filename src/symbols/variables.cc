@@ -1,5 +1,7 @@
 #include "symbols/variables.h"
 
+#include <cmath>
+
 #include "codegen/emit.h"
 #include "driver/compiler_state.h"
 #include "driver/warnings.h"
@@ -22,15 +24,30 @@ std::optional<int> VariableTable::find(std::string_view name) const {
   return std::nullopt;
 }
 
+const std::string& VariableTable::address_operand(int slot, float ram_bottom) const {
+  if (ram_bottom != cache_bottom_ || std::signbit(ram_bottom) != std::signbit(cache_bottom_)) {
+    operand_cache_.clear();
+    cache_bottom_ = ram_bottom;
+  }
+  const auto index = static_cast<std::size_t>(slot);
+  if (index >= operand_cache_.size()) operand_cache_.resize(index + 1);
+  std::string& text = operand_cache_[index];
+  if (text.empty()) {
+    std::string built(1, '(');
+    append_number(built, ram_bottom + static_cast<float>(slot));
+    if (built[1] == ' ') built.erase(1, 1);
+    built.push_back(')');
+    text = std::move(built);
+  }
+  return text;
+}
+
 float variable_address(const Compilation& c, int slot) {
   return c.state.ram_bottom + static_cast<float>(slot);
 }
 
 std::string address_operand(const Compilation& c, int slot) {
-  std::string text = "(";
-  text += number_text(variable_address(c, slot));
-  text += ')';
-  return text;
+  return c.variables.address_operand(slot, c.state.ram_bottom);
 }
 
 std::optional<int> find_variable(const Compilation& c, std::string_view name) {
@@ -43,8 +60,12 @@ std::string operand_text(const Compilation& c, std::string_view name) {
 }
 
 void declare_variable(Compilation& c, std::string_view name) {
-  if (c.variables.contains(name))
-    warn(c, "variabile \"" + std::string(name) + "\" già dichiarata: riceve un secondo indirizzo mai usato");
+  if (c.variables.contains(name)) {
+    std::string message = "variabile \"";
+    message.append(name);
+    message.append("\" già dichiarata: riceve un secondo indirizzo mai usato");
+    warn(c, message);
+  }
   const int slot = c.variables.add(name);
   Sink& sink = begin_line(c);
   sink.write("; variabile > ");

@@ -25,14 +25,22 @@ class VariableTable {
   bool contains(std::string_view name) const { return first_slot_.find(name) != first_slot_.end(); }
   int variable_count() const { return static_cast<int>(names_.size()); }
   const std::string& name(int slot) const { return names_[static_cast<std::size_t>(slot)]; }
+  /// "(" address ")" of a slot for the given ram_bottom; kept until ram_bottom changes.
+  const std::string& address_operand(int slot, float ram_bottom) const;
 
  private:
   struct Hash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const {
+      std::size_t h = 14695981039346656037ULL;  // FNV-1a: names are short
+      for (char ch : s) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+      return h;
+    }
   };
   std::vector<std::string> names_;
   std::unordered_map<std::string, int, Hash, std::equal_to<>> first_slot_;
+  mutable std::vector<std::string> operand_cache_;
+  mutable float cache_bottom_ = 0;
 };
 
 /// Address of a slot: ram_bottom + slot, in single precision.

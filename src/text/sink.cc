@@ -1,7 +1,7 @@
 #include "text/sink.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "text/failure.h"
@@ -10,22 +10,31 @@
 namespace basz80 {
 
 namespace {
-constexpr std::size_t kFlushSize = 1 << 20;
-}
+constexpr char kZone[15] = "              ";
+constexpr std::size_t kZoneWidth = 14;
+}  // namespace
 
-Sink::Sink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {
-  buffer_.reserve(kFlushSize + (1 << 16));
+Sink::Sink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) { grow(kFlushSize + (1 << 16)); }
+
+void Sink::grow(std::size_t n) {
+  const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{1} << 12});
+  auto data = std::make_unique<char[]>(capacity);
+  if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = capacity;
 }
 
 void Sink::write_number(float value) {
-  append_number(buffer_, value);
-  buffer_.push_back(' ');
+  std::string text;
+  append_number(text, value);
+  text.push_back(' ');
+  write(text);
 }
 
 int Sink::column() const {
   unsigned column = 0;
-  for (std::size_t i = line_start_; i < buffer_.size(); ++i) {
-    auto c = static_cast<unsigned char>(buffer_[i]);
+  for (std::size_t i = line_start_; i < size_; ++i) {
+    auto c = static_cast<unsigned char>(data_[i]);
     if (c == '\r')
       column = 0;
     else if (c >= 0x20)
@@ -35,36 +44,40 @@ int Sink::column() const {
 }
 
 void Sink::write_zone() {
-  const int blanks = 14 - column() % 14;
-  buffer_.append(static_cast<std::size_t>(blanks), ' ');
+  const std::size_t blanks = size_ == line_start_ ? kZoneWidth : kZoneWidth - static_cast<std::size_t>(column()) % kZoneWidth;
+  write(std::string_view(kZone, blanks));
 }
 
-void Sink::end_line() {
-  buffer_.append("\r\n");
-  line_start_ = buffer_.size();
-  if (file_ != nullptr && buffer_.size() >= kFlushSize) flush();
+void Sink::write_whole_line(bool instruction, std::initializer_list<std::string_view> pieces) {
+  if (instruction) write_zone();
+  std::size_t length = 2;
+  for (auto piece : pieces) length += piece.size();
+  char* out = reserve(length);
+  for (auto piece : pieces) {
+    std::memcpy(out, piece.data(), piece.size());
+    out += piece.size();
+  }
+  out[0] = '\r';
+  out[1] = '\n';
+  size_ += length;
+  line_start_ = size_;
+  if (file_ != nullptr && size_ >= kFlushSize) flush();
 }
 
 void Sink::flush() {
   if (file_ == nullptr || line_start_ == 0) return;
-  if (std::fwrite(buffer_.data(), 1, line_start_, file_) != line_start_ || std::fflush(file_) != 0) {
+  if (std::fwrite(data_.get(), 1, line_start_, file_) != line_start_ || std::fflush(file_) != 0) {
     const char* reason = errno == ENOSPC ? "disco pieno" : std::strerror(errno);
     throw CompileError("errore di scrittura su \"" + name_ + "\": " + reason, kNoLine);
   }
-  buffer_.erase(0, line_start_);
+  std::memmove(data_.get(), data_.get() + line_start_, size_ - line_start_);
+  size_ -= line_start_;
   line_start_ = 0;
   flushed_ = true;
 }
 
-void write_line(Sink& sink, std::string_view text) {
-  sink.write(text);
-  sink.end_line();
-}
+void write_line(Sink& sink, std::string_view text) { sink.write_whole_line(false, {text}); }
 
-void write_instruction(Sink& sink, std::string_view text) {
-  sink.write_zone();
-  sink.write(text);
-  sink.end_line();
-}
+void write_instruction(Sink& sink, std::string_view text) { sink.write_whole_line(true, {text}); }
 
 }  // namespace basz80

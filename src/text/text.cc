@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "text/failure.h"
 
@@ -32,12 +33,6 @@ constexpr std::array<std::uint8_t, 256> make_cp850_lower() {
 }
 constexpr std::array<std::uint8_t, 256> kCp850Lower = make_cp850_lower();
 
-bool has_high_byte(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  return false;
-}
-
 // ASCII A-Z, and U+00C0..U+00DE except U+00D7 (the Latin-1 capitals), to small letters.
 void fold_utf8(std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -59,8 +54,29 @@ int find_text(int start, std::string_view text, std::string_view pattern) {
   if (start < 1) throw CompileError("posizione di ricerca non valida");
   if (static_cast<std::size_t>(start) > text.size()) return 0;
   if (pattern.empty()) return start;
-  std::size_t at = text.find(pattern, static_cast<std::size_t>(start - 1));
+  const auto from = static_cast<std::size_t>(start - 1);
+  if (pattern.size() == 1) {
+    const void* at = std::memchr(text.data() + from, pattern[0], text.size() - from);
+    return at == nullptr ? 0 : static_cast<int>(static_cast<const char*>(at) - text.data() + 1);
+  }
+  std::size_t at = text.find(pattern, from);
   return at == std::string_view::npos ? 0 : static_cast<int>(at + 1);
+}
+
+void find_each(std::string_view text, std::string_view bytes, int* positions) {
+  std::uint8_t slot[256] = {};
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    slot[static_cast<unsigned char>(bytes[k])] = static_cast<std::uint8_t>(k + 1);
+    positions[k] = 0;
+  }
+  std::size_t left = bytes.size();
+  for (std::size_t i = 0; i < text.size() && left > 0; ++i) {
+    const std::uint8_t k = slot[static_cast<unsigned char>(text[i])];
+    if (k != 0 && positions[k - 1] == 0) {
+      positions[k - 1] = static_cast<int>(i + 1);
+      --left;
+    }
+  }
 }
 
 std::string_view left_text(std::string_view text, int n) {
@@ -122,7 +138,15 @@ bool is_utf8(std::string_view text) {
 }
 
 void fold_case(std::string& text) {
-  if (has_high_byte(text) && is_utf8(text))
+  // ASCII letters fold the same under both rules; bytes from 0x80 decide the rule.
+  unsigned char high = 0;
+  for (char& ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    high |= c;
+    if (static_cast<unsigned char>(c - 'A') < 26) ch = static_cast<char>(c + 32);
+  }
+  if ((high & 0x80) == 0) return;
+  if (is_utf8(text))
     fold_utf8(text);
   else
     to_lower(text);
