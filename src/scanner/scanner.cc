@@ -112,6 +112,8 @@ void scan_source(Compilation& c) {
     c.source.read_line(c.current_line);
     ++c.line_number;
     if (c.options.annotate) c.raw_line = c.current_line;
+    if (c.options.warnings && c.current_line.find('\n') != std::string::npos)
+      warn(c, "riga con line feed senza carriage return: le righe che seguono fanno parte di questa");
     fold_case(c.current_line);
     const std::string_view line = trim_left(c.current_line);
     if (line.empty()) continue;

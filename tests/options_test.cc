@@ -1,0 +1,142 @@
+// What the options change: warnings, annotations and the pasmo syntax.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/compile.h"
+
+namespace {
+
+using basz80::compile_text;
+using basz80::Options;
+using basz80::Syntax;
+
+std::string lines(const std::vector<std::string>& text) {
+  std::string joined;
+  for (const std::string& line : text) joined += line + "\r\n";
+  return joined;
+}
+
+std::vector<std::string> split(const std::string& listing) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  for (std::size_t end; (end = listing.find("\r\n", start)) != std::string::npos; start = end + 2)
+    result.push_back(listing.substr(start, end - start));
+  return result;
+}
+
+Options with_warnings() {
+  Options options;
+  options.warnings = true;
+  return options;
+}
+
+struct WarningCase {
+  std::vector<std::string> source;
+  std::vector<std::string> warnings;
+};
+
+TEST(Warnings, EachWarningHasItsMessage) {
+  const std::vector<WarningCase> cases = {
+      {{"prnt a"}, {"prog.bas:1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\""}},
+      {{"'commento"}, {"prog.bas:1: avviso: riga ignorata, non produce codice: commento senza spazio dopo \"'\""}},
+      {{"\tend"}, {"prog.bas:1: avviso: riga ignorata, non produce codice: riga rientrata con una tabulazione"}},
+      {{"giro:nop"}, {"prog.bas:1: avviso: testo dopo \":\" dell'etichetta ignorato"}},
+      {{"start", "static k=5"}, {"prog.bas:2: avviso: static dopo start viene ignorato"}},
+      {{"for i = 1 to n", "next"}, {"prog.bas:1: avviso: il limite del for non è un numero: vale 0"}},
+      {{"declare x", "rotate x,left"},
+       {"prog.bas:2: avviso: direzione di rotate \"left\" né l né r: ruota a destra"}},
+      {{"declare x", "declare x"},
+       {"prog.bas:2: avviso: variabile \"x\" già dichiarata: riceve un secondo indirizzo mai usato"}},
+      {{"end if"},
+       {"prog.bas:1: avviso: testo dopo end ignorato: end compila HALT (per chiudere un if si usa endif)"}},
+      {{"declare a", "if a = 1", "for i = 1 to 2"},
+       {"prog.bas:2: avviso: blocco if non chiuso da endif alla fine del sorgente",
+        "prog.bas:3: avviso: ciclo for non chiuso da next alla fine del sorgente"}},
+      {{"goto fuori", "gosub beep", "sub beep", "endsub"},
+       {"prog.bas:1: avviso: etichetta \"fuori\" mai definita nel sorgente"}},
+      {{"x = y + 1"},
+       {"prog.bas:1: avviso: \"y\" non è una variabile dichiarata né una costante: arriva all'assemblatore come "
+        "simbolo"}},
+      {{"declare a\nb = 1"},
+       {"prog.bas:1: avviso: riga con line feed senza carriage return: le righe che seguono fanno parte di questa"}},
+  };
+  for (const WarningCase& c : cases) {
+    SCOPED_TRACE(c.source.front());
+    const auto result = compile_text(lines(c.source), with_warnings());
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.warnings, c.warnings);
+  }
+}
+
+TEST(Warnings, CleanProgramsAndConstantsGiveNone) {
+  const auto result = compile_text(lines({"static porta=1", "declare a", "start", "ciclo:", "a = a + 1",
+                                          "output #porta, a", "output #2, porta", "wait 10", "goto ciclo",
+                                          "' commento", "rem altro"}),
+                                   with_warnings());
+  EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
+}
+
+TEST(Warnings, UndefinedLabelsComeLast) {
+  const auto result = compile_text(lines({"goto via", "prnt", "if 1 = 1"}), with_warnings());
+  ASSERT_EQ(result.warnings.size(), 3U);
+  EXPECT_EQ(result.warnings[0], "prog.bas:2: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\"");
+  EXPECT_EQ(result.warnings[2], "prog.bas:1: avviso: etichetta \"via\" mai definita nel sorgente");
+}
+
+TEST(Warnings, DoNotChangeTheListing) {
+  const std::string source = lines({"prnt", "declare x", "declare x", "rotate x, l", "goto nowhere", "end if"});
+  EXPECT_EQ(compile_text(source, with_warnings()).listing, compile_text(source).listing);
+  EXPECT_TRUE(compile_text(source).warnings.empty());
+}
+
+TEST(Annotate, EachSourceLineBeforeItsCode) {
+  Options options;
+  options.annotate = true;
+  const auto result = compile_text(lines({"Declare A", "", "A = 5", "prnt", "gosub beep", "sub beep",
+                                          "endsub"}),
+                                   options);
+  EXPECT_EQ(split(result.listing), (std::vector<std::string>{
+                                       "; Declare A",
+                                       "; variabile > a < allocata in  0 ",
+                                       "; A = 5",
+                                       "              LD A,5",
+                                       "              LD (0),A",
+                                       "; prnt",
+                                       "; gosub beep",
+                                       "              CALL beep",
+                                       "; subroutines usate nel programma",
+                                       "; sub beep",
+                                       "beep:",
+                                       "; endsub",
+                                       "              RET",
+                                       "",
+                                       "              .end",
+                                       "",
+                                   }));
+}
+
+TEST(PasmoSyntax, DiffersOnlyInGeneratedLabelsEquatesAndTheEnd) {
+  const std::string source = lines({"static k = 5", "declare a", "start", "for i = 1 to 3", "if a > k",
+                                    "a = a * 2", "else", "a = a / 2", "endif", "next", "asm", "loop: nop",
+                                    "endasm", "wait a", "end"});
+  Options pasmo;
+  pasmo.syntax = Syntax::pasmo;
+  const auto classic_lines = split(compile_text(source).listing);
+  const auto pasmo_lines = split(compile_text(source, pasmo).listing);
+  ASSERT_EQ(classic_lines.size(), pasmo_lines.size());
+  std::vector<std::pair<std::string, std::string>> differences;
+  for (std::size_t i = 0; i < classic_lines.size(); ++i)
+    if (classic_lines[i] != pasmo_lines[i]) differences.emplace_back(classic_lines[i], pasmo_lines[i]);
+  EXPECT_EQ(differences, (std::vector<std::pair<std::string, std::string>>{
+                             {"k             .equ   5", "k: EQU 5"},
+                             {"__for1", "__for1:"},
+                             {"__if1", "__if1:"},
+                             {"__if1e", "__if1e:"},
+                             {"__if2", "__if2:"},
+                             {"              .end", "              END"},
+                         }));
+}
+
+}  // namespace
