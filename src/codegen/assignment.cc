@@ -54,9 +54,10 @@ std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equ
       case '*': note(5, i); break;
       case '/': note(6, i); break;
       case ' ':
-        if (word_at(i, kOperators[2].searched)) note(2, i);
-        if (word_at(i, kOperators[3].searched)) note(3, i);
-        if (word_at(i, kOperators[4].searched)) note(4, i);
+        if (i + 1 == s.size()) break;
+        if (s[i + 1] == 'a' && word_at(i, kOperators[2].searched)) note(2, i);
+        if (s[i + 1] == 'x' && word_at(i, kOperators[3].searched)) note(3, i);
+        if (s[i + 1] == 'o' && word_at(i, kOperators[4].searched)) note(4, i);
         break;
       default: break;
     }

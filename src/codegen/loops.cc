@@ -13,7 +13,7 @@ namespace basz80 {
 void compile_for(Compilation& c, std::string_view argument) {
   const int n = static_cast<int>(argument.size());
   const int p = find_text(1, argument, " to ");
-  if (n - p - 2 < 0) fail(c, "manca \" to \" nell'istruzione for");
+  if (n - p - 2 < 0) fail(c, "manca la parola \"to\" nell'istruzione for");
   const std::string_view limit_text = right_text(argument, n - p - 2);
   const float limit = to_single(parse_number(limit_text));
   if (!looks_numeric(trim(limit_text)) && p != 0) warn(c, "il limite del for non è un numero: vale 0");
@@ -22,8 +22,8 @@ void compile_for(Compilation& c, std::string_view argument) {
   const int equals = find_text(1, argument, "=");
   if (equals == 0) fail(c, "manca \"=\" nell'istruzione for");
   const std::string_view variable_name = left_text(argument, equals - 1);
-  if (p == 0) fail(c, "manca \" to \" nell'istruzione for");
-  if (find_text(1, initial, "=") == 0) fail(c, "manca \"=\" prima di \" to \" nell'istruzione for");
+  if (p == 0) fail(c, "manca la parola \"to\" nell'istruzione for");
+  if (find_text(1, initial, "=") == 0) fail(c, "manca \"=\" prima di \"to\" nell'istruzione for");
 
   bump(c.state.for_counter);
   LoopEntry entry;

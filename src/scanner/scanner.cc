@@ -1,6 +1,7 @@
 #include "scanner/scanner.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "codegen/codegen.h"
@@ -49,6 +50,33 @@ constexpr std::array<Statement, 23> kStatements = {{
     {"end", compile_end},
 }};
 
+// The statements by the first byte of their keyword, in table order: a line is
+// compared with at most four keywords.
+struct KeywordIndex {
+  std::array<std::array<std::uint8_t, 4>, 256> statements{};
+  std::array<std::uint8_t, 256> count{};
+};
+
+constexpr KeywordIndex make_keyword_index() {
+  KeywordIndex index;
+  for (std::size_t i = 0; i < kStatements.size(); ++i) {
+    const auto first = static_cast<unsigned char>(kStatements[i].keyword[0]);
+    index.statements[first][index.count[first]++] = static_cast<std::uint8_t>(i);
+  }
+  return index;
+}
+constexpr KeywordIndex kKeywordIndex = make_keyword_index();
+
+const Statement* find_statement(std::string_view keyword) {
+  if (keyword.empty()) return nullptr;
+  const auto first = static_cast<unsigned char>(keyword[0]);
+  for (std::uint8_t k = 0; k < kKeywordIndex.count[first]; ++k) {
+    const Statement& statement = kStatements[kKeywordIndex.statements[first][k]];
+    if (statement.keyword == keyword) return &statement;
+  }
+  return nullptr;
+}
+
 void warn_unrecognised(Compilation& c, std::string_view line, std::string_view keyword) {
   if (!c.options.warnings) return;
   std::string why;
@@ -94,12 +122,9 @@ void compile_line(Compilation& c, std::string_view line) {
     keyword = trim(line);
   }
 
-  for (const Statement& statement : kStatements) {
-    if (statement.keyword.size() == keyword.size() && statement.keyword[0] == keyword[0] &&
-        statement.keyword == keyword) {
-      statement.compile(c, argument);
-      return;
-    }
+  if (const Statement* statement = find_statement(keyword)) {
+    statement->compile(c, argument);
+    return;
   }
   if (find_text(1, line, "=") != 0)
     compile_assignment(c, trim(line));

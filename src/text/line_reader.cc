@@ -10,7 +10,11 @@ namespace {
 constexpr std::size_t kBlockSize = 1 << 18;
 constexpr char kEndOfFile = 0x1A;
 
-bool is_special(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kEndOfFile; }
+// Every byte that ends or changes a line is at most 0x1A.
+bool is_special(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u <= 0x1A && (u == '\r' || u == '\n' || u == 0 || u == 0x1A);
+}
 
 }  // namespace
 
@@ -52,7 +56,11 @@ void LineReader::read_line(std::string& line) {
     const char* begin = data_.data() + position_;
     const char* end = data_.data() + data_.size();
     const char* p = begin;
-    while (p != end && !is_special(*p)) ++p;
+    for (;;) {
+      while (p != end && static_cast<unsigned char>(*p) > 0x1A) ++p;
+      if (p == end || is_special(*p)) break;
+      ++p;
+    }
     line.append(begin, p);
     position_ += static_cast<std::size_t>(p - begin);
     if (line.size() > kMaxTextLength) throw CompileError("riga più lunga di 32767 caratteri");

@@ -49,10 +49,18 @@ void Sink::write_zone() {
 }
 
 void Sink::write_whole_line(bool instruction, std::initializer_list<std::string_view> pieces) {
-  if (instruction) write_zone();
-  std::size_t length = 2;
+  std::size_t indent = 0;
+  if (instruction) {
+    if (size_ == line_start_)
+      indent = kZoneWidth;  // the usual case: the separator at column 0
+    else
+      write_zone();
+  }
+  std::size_t length = indent + 2;
   for (auto piece : pieces) length += piece.size();
   char* out = reserve(length);
+  std::memcpy(out, kZone, indent);
+  out += indent;
   for (auto piece : pieces) {
     std::memcpy(out, piece.data(), piece.size());
     out += piece.size();

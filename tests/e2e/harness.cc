@@ -1,0 +1,225 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "driver/compile.h"
+
+#ifndef BASZ80_E2E_PASMO
+#define BASZ80_E2E_PASMO ""
+#endif
+
+extern char** environ;
+
+namespace basz80::e2e {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* missing_packages =
+    "install the Debian packages pasmo libz80ex-dev (apt-get install pasmo libz80ex-dev)";
+
+// A fresh directory per run, named after the running test so that a kept one is easy
+// to find. BASZ80_E2E_KEEP=1 keeps it for a look at prog.msa and pasmo.log.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string tag = "run";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+      tag = std::string(info->test_suite_name()) + "." + info->name();
+    }
+    for (char& ch : tag) {
+      if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.') ch = '_';
+    }
+    std::string pattern = (fs::temp_directory_path() / ("basz80-e2e-" + tag + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchDir() {
+    const char* keep = std::getenv("BASZ80_E2E_KEEP");
+    if (!path_.empty() && (keep == nullptr || std::strcmp(keep, "1") != 0)) {
+      std::error_code ignored;
+      fs::remove_all(path_, ignored);
+    }
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  fs::path operator/(const char* name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs pasmo without a shell, its stdout and stderr going to `log`. Returns an empty
+// string on success, otherwise what went wrong.
+std::string assemble(const fs::path& source, const fs::path& binary, const fs::path& log) {
+  const std::string pasmo = BASZ80_E2E_PASMO;
+  if (pasmo.empty() || access(pasmo.c_str(), X_OK) != 0) {
+    return "pasmo was not found when the tests were configured (or is gone): " +
+           std::string(missing_packages);
+  }
+  std::vector<std::string> args = {pasmo, source.string(), binary.string()};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = 0;
+  const int spawn_error =
+      posix_spawnp(&pid, pasmo.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawn_error != 0) {
+    return "cannot start " + pasmo + ": " + std::strerror(spawn_error) + "; " + missing_packages;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::string("waitpid failed: ") + std::strerror(errno);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "pasmo rejected the listing (status " + std::to_string(status) + "):\n" +
+           read_whole(log);
+  }
+  return {};
+}
+
+Outcome assemble_and_run(Outcome run, const RunSetup& setup) {
+  ScratchDir dir;
+  if (!dir.ok()) {
+    run.failure = std::string("cannot create a temporary directory: ") + std::strerror(errno);
+    return run;
+  }
+  const fs::path source = dir / "prog.msa";
+  const fs::path binary = dir / "prog.bin";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << run.listing;
+    if (!out) {
+      run.failure = "cannot write " + source.string();
+      return run;
+    }
+  }
+  run.failure = assemble(source, binary, dir / "pasmo.log");
+  if (!run.failure.empty()) return run;
+
+  const std::string image = read_whole(binary);
+  if (image.empty() || image.size() > Z80Machine::ram_size) {
+    run.failure = "pasmo produced " + std::to_string(image.size()) + " bytes in " + binary.string();
+    return run;
+  }
+  Z80Machine machine;
+  machine.load({reinterpret_cast<const std::uint8_t*>(image.data()), image.size()});
+  machine.set_idle_input(setup.idle_input);
+  for (const auto& [port, bytes] : setup.inputs) machine.feed(port, bytes);
+
+  run.stop = machine.run(setup.max_tstates);
+  run.tstates = machine.tstates();
+  run.pc = machine.pc();
+  run.sp = machine.sp();
+  run.outputs = machine.port_writes();
+  run.reads = machine.port_reads();
+  run.ram.assign(machine.ram().begin(), machine.ram().end());
+  return run;
+}
+
+}  // namespace
+
+std::vector<int> Outcome::bytes(std::uint16_t address, std::size_t count) const {
+  std::vector<int> out;
+  for (std::size_t i = 0; i < count && address + i < ram.size(); ++i)
+    out.push_back(ram[address + i]);
+  return out;
+}
+
+int Outcome::at(std::uint16_t address) const { return address < ram.size() ? ram[address] : -1; }
+
+std::vector<int> Outcome::written_to(std::uint8_t port) const {
+  std::vector<int> out;
+  for (const PortAccess& w : outputs) {
+    if (w.port == port) out.push_back(w.value);
+  }
+  return out;
+}
+
+std::string Outcome::describe() const {
+  std::ostringstream out;
+  if (!source.empty()) out << "--- BASIC source ---\n" << source << "\n";
+  if (!listing.empty()) out << "--- listing ---\n" << listing << "\n";
+  if (!failure.empty()) {
+    out << "--- did not run ---\n" << failure << "\n";
+  } else {
+    out << "--- run ---\n"
+        << (stop == StopReason::halted ? "halted" : "T-state budget exhausted") << " after "
+        << tstates << " T-states at PC=" << pc << " SP=" << sp << ", " << outputs.size()
+        << " port writes\n";
+  }
+  return out.str();
+}
+
+Outcome run_basic(std::string_view source, const RunSetup& setup) {
+  Outcome run;
+  run.source = source;
+  Options options;
+  options.syntax = Syntax::pasmo;
+  // The compiler ends lines at CR (CRLF counts as one end); a bare LF is a character
+  // of the line. The tests are written with '\n', so each becomes CRLF here.
+  std::string dos_text;
+  for (const char ch : source) {
+    if (ch == '\n') dos_text += '\r';
+    dos_text += ch;
+  }
+  const CompileResult compiled = compile_text(dos_text, options, "prog.bas");
+  run.listing = compiled.listing;
+  if (!compiled.ok) {
+    run.failure = "the compiler failed: " + compiled.message;
+    return run;
+  }
+  return assemble_and_run(std::move(run), setup);
+}
+
+Outcome run_assembly(std::string_view listing, const RunSetup& setup) {
+  Outcome run;
+  run.listing = listing;
+  return assemble_and_run(std::move(run), setup);
+}
+
+::testing::AssertionResult ran_to_halt(const Outcome& run) {
+  if (run.halted()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the program did not run to HALT\n" << run.describe();
+}
+
+std::string program(const std::vector<std::string>& variables, std::string_view body,
+                    std::string_view subs) {
+  std::string text = "rambottom 32768\nramtop 65000\n";
+  for (const std::string& name : variables) text += "declare " + name + "\n";
+  text += "start\n";
+  text += body;
+  if (!body.empty() && body.back() != '\n') text += '\n';
+  text += "end\n";
+  text += subs;
+  if (!subs.empty() && subs.back() != '\n') text += '\n';
+  return text;
+}
+
+}  // namespace basz80::e2e
