@@ -77,6 +77,14 @@ TEST_F(DriverTest, NameOnTheCommandLineCompilesSilently) {
                 kEndDirective);
 }
 
+TEST_F(DriverTest, TypicalRunThroughTheExecutable) {
+  fs::copy_file(fs::path(BASZ80_GOLDEN_DIR) / "typical.bas", dir_ / "prog.bas");
+  const RunResult r = run({"prog"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(read_file(dir_ / "prog.msa"), read_file(fs::path(BASZ80_GOLDEN_DIR) / "typical.msa"));
+}
+
 TEST_F(DriverTest, EmptySourceGivesTheThreeLineListing) {
   write_file(dir_ / "empty.bas", "");
   EXPECT_EQ(run({"empty"}).status, 0);
