@@ -22,7 +22,7 @@ LineReader::LineReader(std::string_view bytes) : data_(bytes) {}
 
 LineReader::LineReader(std::FILE* file) : file_(file), buffer_(kBlockSize) {}
 
-bool LineReader::fill() {
+bool LineReader::refill() {
   if (stopped_) return false;
   if (position_ < data_.size()) return true;
   if (file_ != nullptr) {

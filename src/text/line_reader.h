@@ -22,7 +22,8 @@ class LineReader {
   void read_line(std::string& line);
 
  private:
-  bool fill();
+  bool fill() { return position_ < data_.size() ? !stopped_ : refill(); }
+  bool refill();
   int peek();
 
   std::FILE* file_ = nullptr;

@@ -62,6 +62,7 @@ void Sink::write_whole_line(bool instruction, std::initializer_list<std::string_
   std::memcpy(out, kZone, indent);
   out += indent;
   for (auto piece : pieces) {
+    if (piece.empty()) continue;
     std::memcpy(out, piece.data(), piece.size());
     out += piece.size();
   }

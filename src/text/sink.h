@@ -21,6 +21,7 @@ class Sink {
 
   /// Writes the bytes as an item at the current column.
   void write(std::string_view bytes) {
+    if (bytes.empty()) return;
     std::memcpy(reserve(bytes.size()), bytes.data(), bytes.size());
     size_ += bytes.size();
   }

@@ -91,13 +91,15 @@ std::string_view right_text(std::string_view text, int n) {
 }
 
 std::string_view trim_left(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  return text.substr(first);
 }
 
 std::string_view trim_right(std::string_view text) {
-  std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
 }
 
 void to_lower(std::string& text) {
@@ -143,7 +145,7 @@ void fold_case(std::string& text) {
   for (char& ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     high |= c;
-    if (static_cast<unsigned char>(c - 'A') < 26) ch = static_cast<char>(c + 32);
+    ch = static_cast<char>(c + ((static_cast<unsigned char>(c - 'A') < 26) << 5));
   }
   if ((high & 0x80) == 0) return;
   if (is_utf8(text))
