@@ -1,5 +1,9 @@
 #include "text/line_reader.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "text/failure.h"
 #include "text/text.h"
 
@@ -16,19 +20,38 @@ bool is_special(char c) {
   return u <= 0x1A && (u == '\r' || u == '\n' || u == 0 || u == 0x1A);
 }
 
+// The first byte at or after `p` that is at most 0x1A, or `end`; eight bytes at a time.
+const char* skip_plain_bytes(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    // Flags bytes below 0x1B; the lowest flag always marks a real one.
+    const std::uint64_t low = (word - 0x1B * kOnes) & ~word & kHigh;
+    if (low != 0) {
+      if constexpr (std::endian::native == std::endian::little) return p + (std::countr_zero(low) >> 3);
+      break;
+    }
+    p += 8;
+  }
+  while (p != end && static_cast<unsigned char>(*p) > 0x1A) ++p;
+  return p;
+}
+
 }  // namespace
 
 LineReader::LineReader(std::string_view bytes) : data_(bytes) {}
 
-LineReader::LineReader(std::FILE* file) : file_(file), buffer_(kBlockSize) {}
+LineReader::LineReader(std::FILE* file) : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
 
 bool LineReader::refill() {
   if (stopped_) return false;
   if (position_ < data_.size()) return true;
   if (file_ != nullptr) {
-    std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    std::size_t got = std::fread(buffer_.get(), 1, kBlockSize, file_);
     if (got == 0 && std::ferror(file_)) throw CompileError("errore di lettura del sorgente");
-    data_ = std::string_view(buffer_.data(), got);
+    data_ = std::string_view(buffer_.get(), got);
     position_ = 0;
     if (got > 0) return true;
   }
@@ -57,7 +80,7 @@ void LineReader::read_line(std::string& line) {
     const char* end = data_.data() + data_.size();
     const char* p = begin;
     for (;;) {
-      while (p != end && static_cast<unsigned char>(*p) > 0x1A) ++p;
+      p = skip_plain_bytes(p, end);
       if (p == end || is_special(*p)) break;
       ++p;
     }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 namespace basz80 {
 
@@ -27,7 +27,7 @@ class LineReader {
   int peek();
 
   std::FILE* file_ = nullptr;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::string_view data_;
   std::size_t position_ = 0;
   bool stopped_ = false;  // end of file or 0x1A seen

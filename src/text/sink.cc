@@ -12,13 +12,29 @@ namespace basz80 {
 namespace {
 constexpr char kZone[15] = "              ";
 constexpr std::size_t kZoneWidth = 14;
+// Copies n bytes; the short pieces of an instruction line without a library call.
+inline char* copy_bytes(char* out, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+  } else {
+    std::memcpy(out, from, n);
+  }
+  return out + n;
+}
+
 }  // namespace
 
 Sink::Sink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) { grow(kFlushSize + (1 << 16)); }
 
 void Sink::grow(std::size_t n) {
   const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{1} << 12});
-  auto data = std::make_unique<char[]>(capacity);
+  auto data = std::make_unique_for_overwrite<char[]>(capacity);
   if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
   data_ = std::move(data);
   capacity_ = capacity;
@@ -59,13 +75,8 @@ void Sink::write_whole_line(bool instruction, std::initializer_list<std::string_
   std::size_t length = indent + 2;
   for (auto piece : pieces) length += piece.size();
   char* out = reserve(length);
-  std::memcpy(out, kZone, indent);
-  out += indent;
-  for (auto piece : pieces) {
-    if (piece.empty()) continue;
-    std::memcpy(out, piece.data(), piece.size());
-    out += piece.size();
-  }
+  out = copy_bytes(out, kZone, indent);
+  for (auto piece : pieces) out = copy_bytes(out, piece.data(), piece.size());
   out[0] = '\r';
   out[1] = '\n';
   size_ += length;
