@@ -32,12 +32,12 @@ void flush_annotation(Compilation& c) {
 }
 
 Sink& begin_line(Compilation& c) {
-  flush_annotation(c);
+  if (c.annotation_pending) flush_annotation(c);
   return c.out();
 }
 
 void emit_instruction(Compilation& c, std::initializer_list<std::string_view> text) {
-  check_text_length(total_length(text));
+  if (total_length(text) > kMaxTextLength) check_text_length(total_length(text));
   begin_line(c).write_whole_line(true, text);
 }
 

@@ -10,15 +10,40 @@
 
 namespace basz80 {
 
+std::uint32_t VariableTable::hash(std::string_view name) {
+  std::uint32_t h = 2166136261U;  // FNV-1a: names are short
+  for (char ch : name) h = (h ^ static_cast<unsigned char>(ch)) * 16777619U;
+  return h;
+}
+
+std::size_t VariableTable::bucket_of(std::string_view name, std::uint32_t h) const {
+  const std::size_t mask = buckets_.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const Bucket& b = buckets_[i];
+    if (b.slot < 0 || (b.hash == h && names_[static_cast<std::size_t>(b.slot)] == name)) return i;
+  }
+}
+
+int VariableTable::first_slot(std::string_view name) const { return buckets_[bucket_of(name, hash(name))].slot; }
+
 int VariableTable::add(std::string_view name) {
   const int slot = variable_count();
   names_.emplace_back(name);
-  first_slot_.try_emplace(std::string(name), slot);
+  const std::uint32_t h = hash(name);
+  Bucket& b = buckets_[bucket_of(name, h)];
+  if (b.slot >= 0) return slot;  // a second declaration: the first slot stays the one found
+  b = {h, slot};
+  if (++distinct_ * 2 > buckets_.size()) {
+    std::vector<Bucket> old(buckets_.size() * 2, Bucket{0, -1});
+    old.swap(buckets_);
+    for (const Bucket& moved : old)
+      if (moved.slot >= 0) buckets_[bucket_of(names_[static_cast<std::size_t>(moved.slot)], moved.hash)] = moved;
+  }
   return slot;
 }
 
 std::optional<int> VariableTable::find(std::string_view name) const {
-  if (auto it = first_slot_.find(name); it != first_slot_.end()) return it->second;
+  if (const int slot = first_slot(name); slot >= 0) return slot;
   // Slots not yet filled hold the empty name.
   if (name.empty() && variable_count() < table_capacity) return variable_count();
   return std::nullopt;

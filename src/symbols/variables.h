@@ -1,11 +1,10 @@
 // Byte variables: names in numbered slots; slot i lives at ram_bottom + i.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace basz80 {
@@ -22,23 +21,27 @@ class VariableTable {
   int add(std::string_view name);
   /// The lowest slot holding exactly `name`.
   std::optional<int> find(std::string_view name) const;
-  bool contains(std::string_view name) const { return first_slot_.find(name) != first_slot_.end(); }
+  bool contains(std::string_view name) const { return first_slot(name) >= 0; }
   int variable_count() const { return static_cast<int>(names_.size()); }
   const std::string& name(int slot) const { return names_[static_cast<std::size_t>(slot)]; }
   /// "(" address ")" of a slot for the given ram_bottom; kept until ram_bottom changes.
   const std::string& address_operand(int slot, float ram_bottom) const;
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const {
-      std::size_t h = 14695981039346656037ULL;  // FNV-1a: names are short
-      for (char ch : s) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
-      return h;
-    }
+  // Open addressing over the distinct names: each bucket holds the first slot of one
+  // name, or -1.
+  struct Bucket {
+    std::uint32_t hash;
+    std::int32_t slot;
   };
+  static std::uint32_t hash(std::string_view name);
+  /// The bucket of `name`, or the empty bucket where it would go.
+  std::size_t bucket_of(std::string_view name, std::uint32_t h) const;
+  int first_slot(std::string_view name) const;
+
   std::vector<std::string> names_;
-  std::unordered_map<std::string, int, Hash, std::equal_to<>> first_slot_;
+  std::vector<Bucket> buckets_ = std::vector<Bucket>(64, Bucket{0, -1});
+  std::size_t distinct_ = 0;
   mutable std::vector<std::string> operand_cache_;
   mutable float cache_bottom_ = 0;
 };

@@ -141,11 +141,13 @@ bool is_utf8(std::string_view text) {
 
 void fold_case(std::string& text) {
   // ASCII letters fold the same under both rules; bytes from 0x80 decide the rule.
+  auto* bytes = reinterpret_cast<unsigned char*>(text.data());
+  const std::size_t n = text.size();
   unsigned char high = 0;
-  for (char& ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = bytes[i];
     high |= c;
-    ch = static_cast<char>(c + ((static_cast<unsigned char>(c - 'A') < 26) << 5));
+    bytes[i] = static_cast<unsigned char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
   }
   if ((high & 0x80) == 0) return;
   if (is_utf8(text))
