@@ -48,7 +48,9 @@ std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equ
   auto word_at = [&](std::size_t i, std::string_view word) { return s.compare(i, word.size(), word) == 0; };
   for (std::size_t i = 0; i < s.size(); ++i) {
     switch (s[i]) {
-      case '=': if (equals == 0) equals = static_cast<int>(i + 1); break;
+      case '=':
+        if (equals == 0) equals = static_cast<int>(i + 1);
+        break;
       case '+': note(0, i); break;
       case '-': note(1, i); break;
       case '*': note(5, i); break;
@@ -79,7 +81,8 @@ void compile_assignment(Compilation& c, std::string_view statement) {
   if (e == 0) fail(c, "manca \"=\" nell'assegnazione");
 
   const std::string_view destination_name = trim(left_text(statement, e - 1));
-  const std::string_view after_trailing = trim_right(right_text(statement, static_cast<int>(statement.size()) - e));
+  const std::string_view after_trailing =
+      trim_right(right_text(statement, static_cast<int>(statement.size()) - e));
   const std::string_view right_side = trim_left(after_trailing);
   const int leading_blanks = static_cast<int>(after_trailing.size() - right_side.size());
   const int length = static_cast<int>(right_side.size());

@@ -51,7 +51,8 @@ void compile_if(Compilation& c, std::string_view argument) {
   if (cut == 0) fail(c, "manca l'operatore di confronto (=, >, <, #) nell'istruzione if");
 
   const std::string left = if_operand(c, trim(left_text(argument, cut - 1)));
-  const std::string right = if_operand(c, trim(right_text(argument, static_cast<int>(argument.size()) - cut)));
+  const std::string right =
+      if_operand(c, trim(right_text(argument, static_cast<int>(argument.size()) - cut)));
   const std::string suffix = number_text(static_cast<float>(c.state.if_counter));
   c.if_labels.suffixes.push_back(suffix);
   c.if_lines.push_back(c.line_number);

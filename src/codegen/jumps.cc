@@ -33,7 +33,8 @@ void compile_endsub(Compilation& c) {
 }
 
 void compile_end(Compilation& c, std::string_view argument) {
-  if (!argument.empty()) warn(c, "testo dopo end ignorato: end compila HALT (per chiudere un if si usa endif)");
+  if (!argument.empty())
+    warn(c, "testo dopo end ignorato: end compila HALT (per chiudere un if si usa endif)");
   emit_instruction(c, {"HALT"});
 }
 

@@ -104,7 +104,8 @@ CompileResult compile_text(std::string_view source, const Options& options, std:
   return result;
 }
 
-CompileResult compile_file(const std::string& source_name, const std::string& listing_name, const Options& options) {
+CompileResult compile_file(const std::string& source_name, const std::string& listing_name,
+                           const Options& options) {
   std::error_code ec;
   if (std::filesystem::is_directory(source_name, ec)) return open_failure("aprire", source_name, EISDIR);
   File source(std::fopen(source_name.c_str(), "rb"));
@@ -119,7 +120,8 @@ CompileResult compile_file(const std::string& source_name, const std::string& li
   run(c, result);
   if (std::fclose(listing_file.release()) != 0 && result.ok) {
     result.ok = false;
-    result.message = "basz80: errore: errore di scrittura su \"" + listing_name + "\": " + describe_errno(errno);
+    result.message =
+        "basz80: errore: errore di scrittura su \"" + listing_name + "\": " + describe_errno(errno);
   }
   return result;
 }

@@ -11,9 +11,9 @@ enum class Syntax {
 
 struct Options {
   Syntax syntax = Syntax::classic;
-  bool annotate = false;            ///< each source line as a comment before its code
-  bool warnings = false;            ///< -W
-  bool warnings_are_errors = false; ///< -Werror
+  bool annotate = false;             ///< each source line as a comment before its code
+  bool warnings = false;             ///< -W
+  bool warnings_are_errors = false;  ///< -Werror
 };
 
 }  // namespace basz80

@@ -45,7 +45,8 @@ void finish_warnings(Compilation& c) {
   for (const LoopEntry& loop : c.loops.entries)
     warn_at(c, loop.line, "ciclo for non chiuso da next alla fine del sorgente");
   for (const auto& [line, label] : c.names.label_uses)
-    if (c.names.labels.count(label) == 0) warn_at(c, line, "etichetta \"" + label + "\" mai definita nel sorgente");
+    if (c.names.labels.count(label) == 0)
+      warn_at(c, line, "etichetta \"" + label + "\" mai definita nel sorgente");
 }
 
 }  // namespace basz80

@@ -20,27 +20,64 @@ struct RoutineLine {
 constexpr RoutineLine L(std::string_view text) { return {true, text}; }
 constexpr RoutineLine I(std::string_view text) { return {false, text}; }
 
+// clang-format off
 // _wait: max(1, A) delays of 96 x 11 inner loop passes.
 constexpr RoutineLine kDelay[] = {
-    L("_wait:"),       I("LD B,96"),      L("_wait1:"),      I("LD C,11"),
-    L("_wait2:"),      I("DEC C"),        I("JP NZ,_wait2"), I("DEC B"),
-    I("JP NZ,_wait1"), I("CP 0"),         I("JP Z,_wait3"),  I("DEC A"),
-    I("JP NZ,_wait"),  L("_wait3:"),      I("RET"),
+    L("_wait:"),
+    I("LD B,96"),
+    L("_wait1:"),
+    I("LD C,11"),
+    L("_wait2:"),
+    I("DEC C"),
+    I("JP NZ,_wait2"),
+    I("DEC B"),
+    I("JP NZ,_wait1"),
+    I("CP 0"),
+    I("JP Z,_wait3"),
+    I("DEC A"),
+    I("JP NZ,_wait"),
+    L("_wait3:"),
+    I("RET"),
 };
 
 // _mtp88: A = low byte of E times C (shift and add over the 8 bits of C).
 constexpr RoutineLine kMultiply[] = {
-    L("_mtp88:"), I("LD B,8"), I("LD HL,0"), L("_molt88:"), I("SRL C"),
-    I("JP NC,_no88"), I("ADD HL,DE"), L("_no88:"), I("SLA E"), I("RL D"),
-    I("DEC B"), I("JP NZ,_molt88"), I("LD A,L"), I("RET"),
+    L("_mtp88:"),
+    I("LD B,8"),
+    I("LD HL,0"),
+    L("_molt88:"),
+    I("SRL C"),
+    I("JP NC,_no88"),
+    I("ADD HL,DE"),
+    L("_no88:"),
+    I("SLA E"),
+    I("RL D"),
+    I("DEC B"),
+    I("JP NZ,_molt88"),
+    I("LD A,L"),
+    I("RET"),
 };
 
 // _div88: A = HL divided by D (restoring division, 8 quotient bits).
 constexpr RoutineLine kDivide[] = {
-    L("_div88:"), I("LD B,8"), I("LD E,0"), L("_nbdiv88:"), I("ADD HL,HL"),
-    I("XOR A"), I("SBC HL,DE"), I("INC HL"), I("JP NC,_ndiv88"), I("ADD HL,DE"),
-    I("DEC HL"), L("_ndiv88:"), I("DEC B"), I("JP NZ,_nbdiv88"), I("LD A,L"), I("RET"),
+    L("_div88:"),
+    I("LD B,8"),
+    I("LD E,0"),
+    L("_nbdiv88:"),
+    I("ADD HL,HL"),
+    I("XOR A"),
+    I("SBC HL,DE"),
+    I("INC HL"),
+    I("JP NC,_ndiv88"),
+    I("ADD HL,DE"),
+    I("DEC HL"),
+    L("_ndiv88:"),
+    I("DEC B"),
+    I("JP NZ,_nbdiv88"),
+    I("LD A,L"),
+    I("RET"),
 };
+// clang-format on
 
 static_assert(std::size(kDelay) == 15 && std::size(kMultiply) == 14 && std::size(kDivide) == 16);
 

@@ -24,7 +24,9 @@ std::size_t VariableTable::bucket_of(std::string_view name, std::uint32_t h) con
   }
 }
 
-int VariableTable::first_slot(std::string_view name) const { return buckets_[bucket_of(name, hash(name))].slot; }
+int VariableTable::first_slot(std::string_view name) const {
+  return buckets_[bucket_of(name, hash(name))].slot;
+}
 
 int VariableTable::add(std::string_view name) {
   const int slot = variable_count();
@@ -37,7 +39,8 @@ int VariableTable::add(std::string_view name) {
     std::vector<Bucket> old(buckets_.size() * 2, Bucket{0, -1});
     old.swap(buckets_);
     for (const Bucket& moved : old)
-      if (moved.slot >= 0) buckets_[bucket_of(names_[static_cast<std::size_t>(moved.slot)], moved.hash)] = moved;
+      if (moved.slot >= 0)
+        buckets_[bucket_of(names_[static_cast<std::size_t>(moved.slot)], moved.hash)] = moved;
   }
   return slot;
 }

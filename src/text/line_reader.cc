@@ -43,7 +43,8 @@ const char* skip_plain_bytes(const char* p, const char* end) {
 
 LineReader::LineReader(std::string_view bytes) : data_(bytes) {}
 
-LineReader::LineReader(std::FILE* file) : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+LineReader::LineReader(std::FILE* file)
+    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
 
 bool LineReader::refill() {
   if (stopped_) return false;

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <memory>
 
 namespace basz80 {
 

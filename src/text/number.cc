@@ -235,7 +235,8 @@ double parse_number(std::string_view whole) {
 
 float to_single(double value) {
   float single = static_cast<float>(value);
-  if (std::isinf(single) || std::isnan(single)) throw CompileError("numero fuori dall'intervallo della precisione singola");
+  if (std::isinf(single) || std::isnan(single))
+    throw CompileError("numero fuori dall'intervallo della precisione singola");
   return single;
 }
 

@@ -30,7 +30,9 @@ inline char* copy_bytes(char* out, const char* from, std::size_t n) {
 
 }  // namespace
 
-Sink::Sink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) { grow(kFlushSize + (1 << 16)); }
+Sink::Sink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {
+  grow(kFlushSize + (1 << 16));
+}
 
 void Sink::grow(std::size_t n) {
   const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{1} << 12});
@@ -60,7 +62,8 @@ int Sink::column() const {
 }
 
 void Sink::write_zone() {
-  const std::size_t blanks = size_ == line_start_ ? kZoneWidth : kZoneWidth - static_cast<std::size_t>(column()) % kZoneWidth;
+  const std::size_t blanks =
+      size_ == line_start_ ? kZoneWidth : kZoneWidth - static_cast<std::size_t>(column()) % kZoneWidth;
   write(std::string_view(kZone, blanks));
 }
 

@@ -10,9 +10,7 @@ namespace basz80 {
 
 namespace {
 
-void fail_negative_count() {
-  throw CompileError("istruzione incompleta: manca un separatore");
-}
+void fail_negative_count() { throw CompileError("istruzione incompleta: manca un separatore"); }
 
 // Capital letter, small letter, in code page 850 above 0x7F.
 constexpr std::uint8_t kCp850Capitals[][2] = {
