@@ -1,13 +1,18 @@
-rem Lampeggio di un LED sul bit 0 della porta 1
-rem ROM a 0, RAM da 8000h
+rem Lampeggio di un LED collegato al bit 0 della porta 1.
+rem Scheda: ROM da 0000h (qui va il codice), RAM da 8000h a FFFFh.
+rem Le variabili partono da rambottom, lo stack da ramtop in giù.
 rambottom 32768
 ramtop 65535
+' la porta del LED è una costante: va definita prima di start
 static led=1
 declare stato
 start
 stato = 0
 ciclo:
+' inverte il bit 0: 0 -> 1 -> 0 ...
 stato = stato xor 1
 output #led, stato
+' circa un secondo a 4 MHz: wait n attende n-1 unità da 4,2 ms circa
 wait 250
+' ciclo senza fine: il programma non arriva mai a HALT
 goto ciclo
