@@ -59,6 +59,11 @@ TEST(Warnings, EachWarningHasItsMessage) {
       {{"x = y + 1"},
        {"prog.bas:1: avviso: \"y\" non è una variabile dichiarata né una costante: arriva all'assemblatore come "
         "simbolo"}},
+      {{"declare a", "x = -5"}, {"prog.bas:2: avviso: operando mancante: al suo posto c'è il primo byte libero"}},
+      {{"static k=5", "k = 1"},
+       {"prog.bas:2: avviso: \"k\" è una costante: l'assegnazione dichiara una variabile"}},
+      {{"conta-pezzi = 5"},
+       {"prog.bas:1: avviso: un operatore sta prima di \"=\": non viene calcolato nulla, si memorizza A"}},
       {{"declare a\nb = 1"},
        {"prog.bas:1: avviso: riga con line feed senza carriage return: le righe che seguono fanno parte di questa"}},
   };

@@ -68,8 +68,9 @@ std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equ
 }
 
 Operand resolve(Compilation& c, std::string_view name) {
-  if (auto slot = find_variable(c, name)) return {address_operand(c, *slot), true};
-  check_operand(c, name);
+  const std::optional<int> slot = find_variable(c, name);
+  check_operand(c, name, slot.has_value());
+  if (slot) return {address_operand(c, *slot), true};
   return {std::string(name), false};
 }
 
@@ -97,6 +98,8 @@ void compile_assignment(Compilation& c, std::string_view statement) {
   // An operator first found left of the "=" has a negative offset: no load at all.
 
   std::optional<int> slot = find_variable(c, destination_name);
+  if (!slot && is_constant(c, destination_name))
+    warn(c, "\"" + std::string(destination_name) + "\" è una costante: l'assegnazione dichiara una variabile");
   if (!slot) {
     declare_variable(c, destination_name);
     slot = c.variables.variable_count() - 1;
@@ -107,7 +110,9 @@ void compile_assignment(Compilation& c, std::string_view statement) {
   for (int d : offset) cut = cut || d > 0;
   if (!any) {
     emit_instruction(c, {"LD A,", resolve(c, right_side).text});
-  } else if (cut) {
+  } else if (!cut) {
+    warn(c, "un operatore sta prima di \"=\": non viene calcolato nulla, si memorizza A");
+  } else {
     // With several operators the last one cut, in table order, decides the operands.
     std::string_view left_text_cut;
     std::string_view right_text_cut;

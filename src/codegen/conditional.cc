@@ -32,9 +32,9 @@ constexpr std::array<TestGroup, 4> kTestGroups = {{
 }};
 
 std::string if_operand(Compilation& c, std::string_view name) {
-  if (auto slot = find_variable(c, name)) return address_operand(c, *slot);
-  check_operand(c, name);
-  return std::string(name);
+  const std::optional<int> slot = find_variable(c, name);
+  check_operand(c, name, slot.has_value());
+  return slot ? address_operand(c, *slot) : std::string(name);
 }
 
 }  // namespace

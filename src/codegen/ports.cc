@@ -30,25 +30,17 @@ PortArgument split_port_argument(Compilation& c, std::string_view argument, cons
 
 void compile_input(Compilation& c, std::string_view argument) {
   const PortArgument a = split_port_argument(c, argument, "input");
-  std::string address(a.operand);
-  if (auto slot = find_variable(c, a.operand))
-    address = number_text(variable_address(c, *slot));
-  else
-    check_operand(c, a.operand);
+  const std::optional<int> slot = find_variable(c, a.operand);
+  check_operand(c, a.operand, slot.has_value());
+  const std::string address = slot ? number_text(variable_address(c, *slot)) : std::string(a.operand);
   emit_instruction(c, {"IN A,(", a.port, ")"});
   emit_instruction(c, {"LD (", address, "),A"});
 }
 
 void compile_output(Compilation& c, std::string_view argument) {
   const PortArgument a = split_port_argument(c, argument, "output");
-  std::string value;
-  if (auto slot = find_variable(c, a.operand)) {
-    value = address_operand(c, *slot);
-  } else {
-    check_operand(c, a.operand);
-    value = std::string(a.operand);
-  }
-  emit_instruction(c, {"LD A,", value});
+  check_operand(c, a.operand, find_variable(c, a.operand).has_value());
+  emit_instruction(c, {"LD A,", operand_text(c, a.operand)});
   emit_instruction(c, {"OUT (", a.port, "),A"});
 }
 

@@ -37,7 +37,7 @@ void compile_rotate(Compilation& c, std::string_view argument) {
   const std::string_view name = left_text(argument, comma - 1);
   const std::string_view direction = right_text(argument, static_cast<int>(argument.size()) - comma);
   const std::optional<int> slot = find_variable(c, name);
-  if (!slot) check_operand(c, name);
+  check_operand(c, name, slot.has_value());
   if (direction != "l" && direction != "r")
     warn(c, "direzione di rotate \"" + std::string(direction) + "\" né l né r: ruota a destra");
   write_rotate_access(c, "LD A,(", slot, name, ")");
@@ -47,12 +47,12 @@ void compile_rotate(Compilation& c, std::string_view argument) {
 
 void compile_wait(Compilation& c, std::string_view argument) {
   c.state.wait_used = 1;
-  if (auto slot = find_variable(c, argument)) {
+  const std::optional<int> slot = find_variable(c, argument);
+  check_operand(c, argument, slot.has_value());
+  if (slot)
     emit_instruction(c, {"LD A,(", format_number(variable_address(c, *slot)), ")"});
-  } else {
-    check_operand(c, argument);
+  else
     emit_instruction(c, {"LD A,", argument});
-  }
   emit_instruction(c, {"DEC A"});
   emit_instruction(c, {"CALL _wait"});
 }

@@ -18,14 +18,21 @@ bool looks_numeric(std::string_view text) {
   return is_digit(first) || first == '&' || first == '$' || first == '%' || first == '\'' || first == '.';
 }
 
-void check_operand(Compilation& c, std::string_view name) {
-  if (!c.options.warnings || name.empty() || looks_numeric(name)) return;
+void check_operand(Compilation& c, std::string_view name, bool is_variable) {
+  if (!c.options.warnings) return;
+  if (name.empty()) {
+    warn(c, is_variable ? "operando mancante: al suo posto c'è il primo byte libero" : "operando mancante");
+    return;
+  }
+  if (is_variable || looks_numeric(name)) return;
   if (c.names.constants.count(name) != 0) return;
   std::string message = "\"";
   message.append(name);
   message.append("\" non è una variabile dichiarata né una costante: arriva all'assemblatore come simbolo");
   warn(c, message);
 }
+
+bool is_constant(const Compilation& c, std::string_view name) { return c.names.constants.count(name) != 0; }
 
 void note_constant(Compilation& c, std::string_view name) {
   if (c.options.warnings) c.names.constants.emplace(trim(name));

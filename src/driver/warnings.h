@@ -15,8 +15,11 @@ struct Compilation;
 /// True for a text the assembler reads as a number: 12, &h1f, 0ffh, $1f, %101, 'a'.
 bool looks_numeric(std::string_view text);
 
-/// An operand that is not a declared variable: warns unless it is a constant or number.
-void check_operand(Compilation& c, std::string_view name);
+/// Warns of an empty operand, and of one that is neither a variable (`is_variable`),
+/// nor a constant, nor a number.
+void check_operand(Compilation& c, std::string_view name, bool is_variable);
+/// True for a name that a static statement defined (known only under -W).
+bool is_constant(const Compilation& c, std::string_view name);
 /// Remembers a constant defined by static.
 void note_constant(Compilation& c, std::string_view name);
 /// Remembers a label defined by a label line or a sub.
