@@ -4,14 +4,12 @@
 // The examples are meant to be copied, so they also compile without a warning under -W.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver/compile.h"
+#include "listing_files.h"
 
 namespace {
 
@@ -19,38 +17,10 @@ namespace fs = std::filesystem;
 
 const fs::path kExamplesDir = BASZ80_EXAMPLES_DIR;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using basz80::testing::first_difference;
+using basz80::testing::read_bytes;
 
-std::vector<std::string> example_names() {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(kExamplesDir))
-    if (entry.path().extension() == ".bas") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Lines cut after each LF, with CR and LF shown, so that a lost or added CR is visible.
-std::vector<std::string> shown_lines(const std::string& text) {
-  std::vector<std::string> lines(1);
-  for (const char ch : text) {
-    lines.back() += ch == '\r' ? std::string("\\r") : ch == '\n' ? std::string("\\n") : std::string(1, ch);
-    if (ch == '\n') lines.emplace_back();
-  }
-  return lines;
-}
-
-// The first line, counted from 1, where the two texts differ.
-std::string first_difference(const std::string& expected, const std::string& actual) {
-  const std::vector<std::string> want = shown_lines(expected);
-  const std::vector<std::string> got = shown_lines(actual);
-  std::size_t i = 0;
-  while (i < want.size() && i < got.size() && want[i] == got[i]) ++i;
-  return "first difference at line " + std::to_string(i + 1) + ":\n- " + (i < want.size() ? want[i] : "") +
-         "\n+ " + (i < got.size() ? got[i] : "");
-}
+std::vector<std::string> example_names() { return basz80::testing::bas_names(kExamplesDir); }
 
 class Example : public ::testing::TestWithParam<std::string> {};
 

@@ -3,15 +3,12 @@
 // and NAME.msa then holds the listing that the failure leaves.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/compile.h"
+#include "listing_files.h"
 
 namespace {
 
@@ -19,56 +16,10 @@ namespace fs = std::filesystem;
 
 const fs::path kGoldenDir = BASZ80_GOLDEN_DIR;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using basz80::testing::first_difference;
+using basz80::testing::read_bytes;
 
-std::vector<std::string> golden_names() {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(kGoldenDir))
-    if (entry.path().extension() == ".bas") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Lines cut at LF, each keeping its CR so that a lost or added CR shows.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start + 1));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-std::string shown(const std::string& line) {
-  std::string out;
-  for (char ch : line) {
-    if (ch == '\r')
-      out += "\\r";
-    else if (ch == '\n')
-      out += "\\n";
-    else
-      out += ch;
-  }
-  return out;
-}
-
-// A unified-diff-like view around the first line where the two texts differ.
-std::string first_difference(const std::string& expected, const std::string& actual) {
-  const std::vector<std::string> want = lines_of(expected);
-  const std::vector<std::string> got = lines_of(actual);
-  std::size_t first = 0;
-  while (first < want.size() && first < got.size() && want[first] == got[first]) ++first;
-  const std::size_t from = first < 3 ? 0 : first - 3;
-  std::ostringstream out;
-  out << "--- expected\n+++ actual\n@@ line " << first + 1 << " @@\n";
-  for (std::size_t i = from; i < first; ++i) out << "  " << shown(want[i]) << "\n";
-  for (std::size_t i = first; i < std::min(want.size(), first + 6); ++i) out << "- " << shown(want[i]) << "\n";
-  for (std::size_t i = first; i < std::min(got.size(), first + 6); ++i) out << "+ " << shown(got[i]) << "\n";
-  return out.str();
-}
+std::vector<std::string> golden_names() { return basz80::testing::bas_names(kGoldenDir); }
 
 std::string without_line_end(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
