@@ -64,17 +64,16 @@ class Rng {
 // Z80 register or condition name.
 
 const std::vector<std::string> kNouns = {
-    "temp", "level", "pump",  "valve", "speed", "flag",  "mode",  "timer", "alarm", "door",
-    "light", "fan",  "heat",  "cool",  "press", "flow",  "tank",  "belt",  "gate",  "lamp",
-    "relay", "buzz", "key",   "led",   "duty",  "phase", "limit", "setp",  "delta", "bits",
-    "mask",  "zone", "cycle", "hold",  "count", "sum",   "avg",   "peak",  "val",   "tick",
-    "sens",  "probe", "drum", "feed",  "mix",   "fill",  "drain", "boil",  "dose",  "load",
-    "shaft", "axis", "pos",   "pulse", "rate",  "gain",  "bias",  "ramp",  "stage", "batch"};
+    "temp", "level", "pump",  "valve", "speed", "flag",  "mode", "timer", "alarm", "door", "light", "fan",
+    "heat", "cool",  "press", "flow",  "tank",  "belt",  "gate", "lamp",  "relay", "buzz", "key",   "led",
+    "duty", "phase", "limit", "setp",  "delta", "bits",  "mask", "zone",  "cycle", "hold", "count", "sum",
+    "avg",  "peak",  "val",   "tick",  "sens",  "probe", "drum", "feed",  "mix",   "fill", "drain", "boil",
+    "dose", "load",  "shaft", "axis",  "pos",   "pulse", "rate", "gain",  "bias",  "ramp", "stage", "batch"};
 
-const std::vector<std::string> kQualifiers = {"hi", "lo", "max", "min", "old", "new", "cur", "req",
-                                              "act", "set", "tmp", "ok", "err", "cnt", "ref"};
+const std::vector<std::string> kQualifiers = {"hi",  "lo",  "max", "min", "old", "new", "cur", "req",
+                                              "act", "set", "tmp", "ok",  "err", "cnt", "ref"};
 
-const std::vector<std::string> kVerbs = {"read", "check", "set",    "clear", "update", "scan",  "calc",
+const std::vector<std::string> kVerbs = {"read", "check", "set",    "clear", "update", "scan",   "calc",
                                          "show", "move",  "test",   "load",  "save",   "sample", "filter",
                                          "init", "poll",  "handle", "log",   "drive",  "adjust"};
 
@@ -83,14 +82,13 @@ const std::vector<std::string> kLabelPrefixes = {"loop", "skip", "again", "retry
 // Statement words a line may start with, and other words a BASIC scanner may match at
 // the start of a line.
 const std::vector<std::string_view> kKeywordStarts = {
-    "rem",   "let",   "if",    "else",    "end",    "for",    "next",   "go",     "sub",
-    "input", "output", "rot",  "wait",    "asm",    "declare", "static", "start", "ram",
-    "print", "return", "on",   "data",    "read",   "poke",   "peek",   "call",   "dim",
-    "stop",  "step",   "then", "while",   "wend",   "do",     "loop"};
+    "rem",  "let",  "if",      "else",   "end",   "for",  "next",  "go",     "sub", "input", "output", "rot",
+    "wait", "asm",  "declare", "static", "start", "ram",  "print", "return", "on",  "data",  "read",   "poke",
+    "peek", "call", "dim",     "stop",   "step",  "then", "while", "wend",   "do",  "loop"};
 
 const std::vector<std::string_view> kRegisters = {
-    "a", "b", "c", "d", "e", "h", "l", "i", "r", "f", "af", "bc", "de", "hl", "ix", "iy",
-    "sp", "pc", "nz", "z", "nc", "po", "pe", "p", "m", "ixh", "ixl", "iyh", "iyl"};
+    "a",  "b",  "c",  "d",  "e", "h",  "l",  "i",  "r", "f", "af",  "bc",  "de",  "hl", "ix",
+    "iy", "sp", "pc", "nz", "z", "nc", "po", "pe", "p", "m", "ixh", "ixl", "iyh", "iyl"};
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -143,17 +141,16 @@ std::vector<std::string> make_sub_names(Rng& rng, std::size_t count) {
 // Comment words: English and Italian, some with accented letters (UTF-8), as in the
 // comments of real programs.
 const std::vector<std::string> kCommentWords = {
-    "check",  "the",        "pump",    "pressure", "reset",   "counter", "wait",   "for",
-    "sensor", "input",      "output",  "set",      "valve",   "open",    "closed", "motor",
-    "speed",  "limit",      "reached", "alarm",    "if",      "too",     "high",   "low",
-    "read",   "port",       "value",   "bit",      "mask",    "loop",    "until",  "done",
-    "legge",  "temperatura", "caldaia", "pompa",   "valvola", "aperta",  "chiusa", "è",
-    "già",    "più",        "perché",  "velocità", "ciclo",   "uscita",  "ingresso", "attesa"};
+    "check",  "the",  "pump",   "pressure",    "reset",   "counter", "wait",     "for",    "sensor",  "input",
+    "output", "set",  "valve",  "open",        "closed",  "motor",   "speed",    "limit",  "reached", "alarm",
+    "if",     "too",  "high",   "low",         "read",    "port",    "value",    "bit",    "mask",    "loop",
+    "until",  "done", "legge",  "temperatura", "caldaia", "pompa",   "valvola",  "aperta", "chiusa",  "è",
+    "già",    "più",  "perché", "velocità",    "ciclo",   "uscita",  "ingresso", "attesa"};
 
 const std::vector<std::string> kAsmInstructions = {
-    "nop",      "di",        "ei",     "push af", "pop af",    "ld a,b",   "ld hl,0",  "inc hl",
-    "dec b",    "xor a",     "or a",   "ld (hl),a", "in a,(1)", "out (2),a", "ex de,hl", "scf",
-    "ccf",      "ld b,10",   "cpl",    "rla",     "rra",       "ld a,(hl)", "inc a",   "dec a"};
+    "nop",   "di",      "ei",   "push af",   "pop af",   "ld a,b",    "ld hl,0",  "inc hl",
+    "dec b", "xor a",   "or a", "ld (hl),a", "in a,(1)", "out (2),a", "ex de,hl", "scf",
+    "ccf",   "ld b,10", "cpl",  "rla",       "rra",      "ld a,(hl)", "inc a",    "dec a"};
 
 // ---------------------------------------------------------------------------------
 // Output: lines into a large buffer written to standard output in blocks.
@@ -197,9 +194,9 @@ struct Settings {
   Mode mode = Mode::mix;
   long long statements = 0;
   std::uint64_t seed = 0;
-  int vars = 800;       // vars mode: variables in the table
-  int depth = 3000;     // nest mode: levels of one nest
-  int max_line = 32000; // long mode: longest line, in bytes before CR LF
+  int vars = 800;        // vars mode: variables in the table
+  int depth = 3000;      // nest mode: levels of one nest
+  int max_line = 32000;  // long mode: longest line, in bytes before CR LF
 };
 
 class Generator {
@@ -256,14 +253,24 @@ class Generator {
     text += dest;
     text += " = ";
     switch (rng_.below(20)) {
-      case 0: case 1: case 2: return text + constant();                        // x = 5
-      case 3: case 4: return text + left;                                       // x = a
-      case 5: case 6: case 7: return text + left + " + " + right;
-      case 8: case 9: return text + left + " - " + right;
-      case 10: case 11: return text + left + " and " + right;
-      case 12: case 13: return text + left + " or " + right;
-      case 14: case 15: return text + left + " xor " + right;
-      case 16: case 17: return text + left + " * " + right;
+      case 0:
+      case 1:
+      case 2: return text + constant();  // x = 5
+      case 3:
+      case 4: return text + left;  // x = a
+      case 5:
+      case 6:
+      case 7: return text + left + " + " + right;
+      case 8:
+      case 9: return text + left + " - " + right;
+      case 10:
+      case 11: return text + left + " and " + right;
+      case 12:
+      case 13: return text + left + " or " + right;
+      case 14:
+      case 15: return text + left + " xor " + right;
+      case 16:
+      case 17: return text + left + " * " + right;
       default: {
         // Division by a constant 1..16 or by a variable.
         if (rng_.chance(70)) right = std::to_string(rng_.range(1, 16));
@@ -389,7 +396,8 @@ class Generator {
     for (std::size_t i = 0; i < subs_.size(); ++i) {
       const long long share = left / static_cast<long long>(subs_.size() - i);
       // Between half and one and a half times the fair share; the last sub takes the rest.
-      const long long varied = share / 2 + static_cast<long long>(rng_.below(static_cast<std::size_t>(share) + 1));
+      const long long varied =
+          share / 2 + static_cast<long long>(rng_.below(static_cast<std::size_t>(share) + 1));
       const long long body = i + 1 == subs_.size() ? left : std::min(varied, left);
       left -= body;
       w_.line(0, "sub " + subs_[i]);
@@ -475,7 +483,8 @@ class Generator {
           }
           const int from = rng_.range(0, 5);
           const int to = from + rng_.range(1, 100);
-          w_.line(depth(), "for " + vars_[static_cast<std::size_t>(v)] + " = " + std::to_string(from) + " to " + std::to_string(to));
+          w_.line(depth(), "for " + vars_[static_cast<std::size_t>(v)] + " = " + std::to_string(from) +
+                               " to " + std::to_string(to));
           open.push_back({true, false, v});
         } else {
           w_.line(depth(), "wait " + std::to_string(rng_.range(1, 250)));
@@ -588,7 +597,8 @@ class Generator {
         const int d = static_cast<int>(open.size());
         if (i % 2 == 1) {
           const int v = static_cast<int>(i % static_cast<long long>(declared_));
-          w_.line(d, "for " + vars_[static_cast<std::size_t>(v)] + " = 1 to " + std::to_string(rng_.range(2, 20)));
+          w_.line(d, "for " + vars_[static_cast<std::size_t>(v)] + " = 1 to " +
+                         std::to_string(rng_.range(2, 20)));
           open.push_back({true, false, v});
         } else {
           w_.line(d, random_condition(false));
@@ -654,10 +664,14 @@ int main(int argc, char** argv) {
       return 0;
     } else if (starts_with(arg, "--mode=")) {
       const std::string_view m = arg.substr(7);
-      if (m == "mix") s.mode = Mode::mix;
-      else if (m == "vars") s.mode = Mode::vars;
-      else if (m == "nest") s.mode = Mode::nest;
-      else if (m == "long") s.mode = Mode::long_lines;
+      if (m == "mix")
+        s.mode = Mode::mix;
+      else if (m == "vars")
+        s.mode = Mode::vars;
+      else if (m == "nest")
+        s.mode = Mode::nest;
+      else if (m == "long")
+        s.mode = Mode::long_lines;
       else {
         std::fprintf(stderr, "bench_gen: unknown mode \"%s\"\n", argv[i] + 7);
         return 2;

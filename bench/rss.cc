@@ -47,7 +47,9 @@ double now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
 
 struct Config {
   int runs = 5;
@@ -117,8 +119,9 @@ double median(std::vector<double> v) {
 }
 
 int usage_error() {
-  std::fputs("usage: bench_rss [-n RUNS] [-w WARMUPS] [-C DIR] [-i FILE] [-o FILE] [-e FILE] [-k] -- CMD ARGS...\n",
-             stderr);
+  std::fputs(
+      "usage: bench_rss [-n RUNS] [-w WARMUPS] [-C DIR] [-i FILE] [-o FILE] [-e FILE] [-k] -- CMD ARGS...\n",
+      stderr);
   return 2;
 }
 

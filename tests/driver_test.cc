@@ -1,6 +1,5 @@
 // Whole runs of the basz80 executable in a temporary folder.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -34,9 +33,8 @@ void write_file(const fs::path& path, const std::string& bytes) {
 class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("basz80_driver_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("basz80_driver_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -50,7 +48,7 @@ class DriverTest : public ::testing::Test {
     command += " < stdin.txt > stdout.txt 2> stderr.txt";
     const int raw = std::system(command.c_str());
     RunResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir_ / "stdout.txt"),
-               read_file(dir_ / "stderr.txt")};
+                     read_file(dir_ / "stderr.txt")};
     fs::remove(dir_ / "stdin.txt");
     fs::remove(dir_ / "stdout.txt");
     fs::remove(dir_ / "stderr.txt");
@@ -60,8 +58,7 @@ class DriverTest : public ::testing::Test {
 };
 
 const std::string kEndDirective = "\r\n              .end\r\n\r\n";
-const std::string kBanner =
-    "\nCompilatore  Integer BASIC per Z80\nVersione 0.82 beta 8 Bit\n";
+const std::string kBanner = "\nCompilatore  Integer BASIC per Z80\nVersione 0.82 beta 8 Bit\n";
 const std::string kPrompt = "File da compilare [.bas] ";
 
 TEST_F(DriverTest, NameOnTheCommandLineCompilesSilently) {
@@ -172,7 +169,8 @@ TEST_F(DriverTest, Options) {
   EXPECT_EQ(help.out.rfind("uso: basz80 [opzioni] [--] NOME\n", 0), 0U);
   const RunResult unknown = run({"--colour", "prog"});
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.err, "basz80: errore: opzione sconosciuta \"--colour\"\nuso: basz80 [opzioni] [--] NOME\n");
+  EXPECT_EQ(unknown.err,
+            "basz80: errore: opzione sconosciuta \"--colour\"\nuso: basz80 [opzioni] [--] NOME\n");
   write_file(dir_ / "-x.bas", "end\r\n");
   EXPECT_EQ(run({"--", "-x"}).status, 0);
   EXPECT_TRUE(fs::exists(dir_ / "-x.msa"));
@@ -184,7 +182,8 @@ TEST_F(DriverTest, WarningsGoToStandardErrorAndWerrorFailsAfterTheListing) {
   EXPECT_EQ(plain.err, "");
   const RunResult warned = run({"-W", "prog"});
   EXPECT_EQ(warned.status, 0);
-  EXPECT_EQ(warned.err, "prog.bas:1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\"\n");
+  EXPECT_EQ(warned.err,
+            "prog.bas:1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\"\n");
   const RunResult strict = run({"-Werror", "prog"});
   EXPECT_EQ(strict.status, 1);
   EXPECT_EQ(read_file(dir_ / "prog.msa"), "              HALT\r\n" + kEndDirective);

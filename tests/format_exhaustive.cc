@@ -205,14 +205,24 @@ bool reference_self_check() {
     const char* text;
   };
   const Case cases[] = {
-      {0.0f, " 0"},          {-0.0f, " 0"},         {5.0f, " 5"},
-      {-1.0f, "-1"},         {65535.0f, " 65535"},  {1234567.0f, " 1234567"},
-      {12345678.0f, " 1.234568E+07"},               {10000000.0f, " 1E+07"},
-      {123456.7f, " 123456.7"},                     {0.5f, " .5"},
-      {0.0001234f, " .0001234"},                    {0.00000001f, " 1E-08"},
-      {-20000000000.0f, "-2E+10"},                  {0.0000001f, " .0000001"},
-      {0.1234568f, " .1234568"},                    {0.00000015f, " 1.5E-07"},
-      {0.01234568f, " 1.234568E-02"},               {1e11f, " 1E+11"},
+      {0.0f, " 0"},
+      {-0.0f, " 0"},
+      {5.0f, " 5"},
+      {-1.0f, "-1"},
+      {65535.0f, " 65535"},
+      {1234567.0f, " 1234567"},
+      {12345678.0f, " 1.234568E+07"},
+      {10000000.0f, " 1E+07"},
+      {123456.7f, " 123456.7"},
+      {0.5f, " .5"},
+      {0.0001234f, " .0001234"},
+      {0.00000001f, " 1E-08"},
+      {-20000000000.0f, "-2E+10"},
+      {0.0000001f, " .0000001"},
+      {0.1234568f, " .1234568"},
+      {0.00000015f, " 1.5E-07"},
+      {0.01234568f, " 1.234568E-02"},
+      {1e11f, " 1E+11"},
       {8388607.5f, " 8388608"},
   };
   bool ok = true;
@@ -259,9 +269,8 @@ int main(int argc, char** argv) {
   constexpr std::uint64_t kShown = 10;
   const auto start_time = std::chrono::steady_clock::now();
 
-  std::printf("checking bits %08llx..%08llx with %u threads\n",
-              static_cast<unsigned long long>(first), static_cast<unsigned long long>(last),
-              threads);
+  std::printf("checking bits %08llx..%08llx with %u threads\n", static_cast<unsigned long long>(first),
+              static_cast<unsigned long long>(last), threads);
   std::fflush(stdout);
 
   auto work = [&] {
@@ -295,8 +304,8 @@ int main(int argc, char** argv) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count();
         std::lock_guard<std::mutex> lock(print_mutex);
         std::printf("progress %llu/%llu chunks, %.0f s, %llu mismatches so far\n",
-                    static_cast<unsigned long long>(done), static_cast<unsigned long long>(chunks),
-                    seconds, static_cast<unsigned long long>(mismatches.load()));
+                    static_cast<unsigned long long>(done), static_cast<unsigned long long>(chunks), seconds,
+                    static_cast<unsigned long long>(mismatches.load()));
         std::fflush(stdout);
       }
     }
@@ -306,8 +315,7 @@ int main(int argc, char** argv) {
   for (unsigned i = 0; i < threads; ++i) pool.emplace_back(work);
   for (std::thread& t : pool) t.join();
 
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_time).count();
   std::printf("checked %llu finite values, %llu mismatches, %.1f s\n",
               static_cast<unsigned long long>(checked.load()),
               static_cast<unsigned long long>(mismatches.load()), seconds);

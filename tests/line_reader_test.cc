@@ -1,4 +1,6 @@
 // The line-reading rule and the end-of-file rule of source files.
+#include "text/line_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "text/failure.h"
-#include "text/line_reader.h"
 
 namespace basz80 {
 namespace {
@@ -38,7 +39,10 @@ const std::vector<Row>& rows() {
   static const std::vector<Row> table = {
       {"empty file", "", {}},
       {"0x1A first", "\x1A", {}},
-      {"0x1A first, more after", "\x1A" "abc\r\n", {}},
+      {"0x1A first, more after",
+       "\x1A"
+       "abc\r\n",
+       {}},
       {"no line end at the end", "abc", {"abc"}},
       {"CR LF", "abc\r\n", {"abc"}},
       {"two CR LF lines", "a\r\nb\r\n", {"a", "b"}},
@@ -58,9 +62,15 @@ const std::vector<Row>& rows() {
       {"0x00 dropped", "a\0b\r\n"s, {"ab"}},
       {"only 0x00", "\0"s, {""}},
       {"0x00 around CR LF", "\0a\0\r\n\0"s, {"a", ""}},
-      {"0x1A ends the line and the file", "ab\x1A" "cd\r\n", {"ab"}},
+      {"0x1A ends the line and the file",
+       "ab\x1A"
+       "cd\r\n",
+       {"ab"}},
       {"0x1A after CR LF", "ab\r\n\x1A", {"ab"}},
-      {"0x1A after CR LF, more after", "ab\r\n\x1A" "cd\r\n", {"ab"}},
+      {"0x1A after CR LF, more after",
+       "ab\r\n\x1A"
+       "cd\r\n",
+       {"ab"}},
       {"0x1A after LF", "ab\n\x1A\r\n", {"ab\n"}},
       {"blanks and tabs stay", "  a\tb  \r\n\t\r\n", {"  a\tb  ", "\t"}},
       {"other bytes unchanged", "\x01\x7F\x80\xFF\x1B\r\n", {"\x01\x7F\x80\xFF\x1B"}},
@@ -108,7 +118,10 @@ TEST(LineReader, LineLengthLimit) {
       {"32767 bytes, no end", longest, false},
       {"32767 bytes, CR LF", longest + "\r\n", false},
       {"32767 bytes and 0x00", longest + "\0\0\r\n"s, false},
-      {"32767 bytes and 0x1A", longest + "\x1A" "zz", false},
+      {"32767 bytes and 0x1A",
+       longest + "\x1A"
+                 "zz",
+       false},
       {"32768 bytes, no end", too_long, true},
       {"32768 bytes, CR LF", too_long + "\r\n", true},
       {"32767 bytes and a stored LF", longest + "\n\r\n", true},
@@ -171,7 +184,9 @@ TEST(LineReader, FileAcrossBlocks) {
     bytes += tail + "\r\n";
     expected.push_back(tail);
     // A lone LF and a 0x00 straddling the next lines, then the end mark.
-    bytes += "x\ny\0z\r\n"s + "last\x1A" "ignored\r\n";
+    bytes += "x\ny\0z\r\n"s +
+             "last\x1A"
+             "ignored\r\n";
     expected.push_back("x\nyz");
     expected.push_back("last");
     EXPECT_EQ(read_file_lines(bytes), expected);

@@ -55,8 +55,10 @@ inline std::string first_difference(const std::string& expected, const std::stri
   std::ostringstream out;
   out << "--- expected\n+++ actual\n@@ line " << first + 1 << " @@\n";
   for (std::size_t i = from; i < first; ++i) out << "  " << detail::shown(want[i]) << "\n";
-  for (std::size_t i = first; i < std::min(want.size(), first + 6); ++i) out << "- " << detail::shown(want[i]) << "\n";
-  for (std::size_t i = first; i < std::min(got.size(), first + 6); ++i) out << "+ " << detail::shown(got[i]) << "\n";
+  for (std::size_t i = first; i < std::min(want.size(), first + 6); ++i)
+    out << "- " << detail::shown(want[i]) << "\n";
+  for (std::size_t i = first; i < std::min(got.size(), first + 6); ++i)
+    out << "+ " << detail::shown(got[i]) << "\n";
   return out.str();
 }
 

@@ -1,5 +1,7 @@
 // Numbers as texts: the text-number form of single-precision values and 16-bit
 // integers, and reading numbers with parse_number.
+#include "text/number.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "text/failure.h"
-#include "text/number.h"
 
 namespace basz80 {
 namespace {
@@ -88,8 +89,7 @@ TEST(FormatNumber, SingleTable) {
       {-std::numeric_limits<float>::denorm_min(), "-1.401298E-45"},
   };
   for (const FloatRow& row : rows) {
-    SCOPED_TRACE(testing::Message() << "value=" << row.value << " expected=\"" << row.expected
-                                    << "\"");
+    SCOPED_TRACE(testing::Message() << "value=" << row.value << " expected=\"" << row.expected << "\"");
     EXPECT_EQ(format_number(row.value), row.expected);
   }
 }
@@ -100,9 +100,8 @@ TEST(FormatNumber, IntegerTable) {
     const char* expected;
   };
   const std::vector<Row> rows = {
-      {0, " 0"},         {1, " 1"},         {5, " 5"},          {10, " 10"},
-      {200, " 200"},     {1000, " 1000"},   {32767, " 32767"},  {-1, "-1"},
-      {-10, "-10"},      {-255, "-255"},    {-32767, "-32767"}, {-32768, "-32768"},
+      {0, " 0"},         {1, " 1"},  {5, " 5"},    {10, " 10"},    {200, " 200"},      {1000, " 1000"},
+      {32767, " 32767"}, {-1, "-1"}, {-10, "-10"}, {-255, "-255"}, {-32767, "-32767"}, {-32768, "-32768"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << "value=" << row.value);
@@ -123,10 +122,9 @@ TEST(FormatNumber, AppendAndNumberText) {
   EXPECT_EQ(empty, " 0");
 
   const std::vector<FloatRow> rows = {
-      {200.0f, "200"},   {-1.0f, "-1"},     {3.5f, "3.5"},
-      {0.5f, ".5"},      {-0.5f, "-.5"},    {0.0f, "0"},
-      {-0.0f, "0"},      {12345678.0f, "1.234568E+07"},
-      {1e-8f, "1E-08"},  {-2e10f, "-2E+10"},
+      {200.0f, "200"},  {-1.0f, "-1"},      {3.5f, "3.5"}, {0.5f, ".5"},
+      {-0.5f, "-.5"},   {0.0f, "0"},        {-0.0f, "0"},  {12345678.0f, "1.234568E+07"},
+      {1e-8f, "1E-08"}, {-2e10f, "-2E+10"},
   };
   for (const FloatRow& row : rows) {
     SCOPED_TRACE(testing::Message() << "value=" << row.value);

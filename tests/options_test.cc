@@ -39,9 +39,12 @@ struct WarningCase {
 
 TEST(Warnings, EachWarningHasItsMessage) {
   const std::vector<WarningCase> cases = {
-      {{"prnt a"}, {"prog.bas:1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\""}},
-      {{"'commento"}, {"prog.bas:1: avviso: riga ignorata, non produce codice: commento senza spazio dopo \"'\""}},
-      {{"\tend"}, {"prog.bas:1: avviso: riga ignorata, non produce codice: riga rientrata con una tabulazione"}},
+      {{"prnt a"},
+       {"prog.bas:1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\""}},
+      {{"'commento"},
+       {"prog.bas:1: avviso: riga ignorata, non produce codice: commento senza spazio dopo \"'\""}},
+      {{"\tend"},
+       {"prog.bas:1: avviso: riga ignorata, non produce codice: riga rientrata con una tabulazione"}},
       {{"giro:nop"}, {"prog.bas:1: avviso: testo dopo \":\" dell'etichetta ignorato"}},
       {{"start", "static k=5"}, {"prog.bas:2: avviso: static dopo start viene ignorato"}},
       {{"for i = 1 to n", "next"}, {"prog.bas:1: avviso: il limite del for non è un numero: vale 0"}},
@@ -57,15 +60,18 @@ TEST(Warnings, EachWarningHasItsMessage) {
       {{"goto fuori", "gosub beep", "sub beep", "endsub"},
        {"prog.bas:1: avviso: etichetta \"fuori\" mai definita nel sorgente"}},
       {{"x = y + 1"},
-       {"prog.bas:1: avviso: \"y\" non è una variabile dichiarata né una costante: arriva all'assemblatore come "
+       {"prog.bas:1: avviso: \"y\" non è una variabile dichiarata né una costante: arriva all'assemblatore "
+        "come "
         "simbolo"}},
-      {{"declare a", "x = -5"}, {"prog.bas:2: avviso: operando mancante: al suo posto c'è il primo byte libero"}},
+      {{"declare a", "x = -5"},
+       {"prog.bas:2: avviso: operando mancante: al suo posto c'è il primo byte libero"}},
       {{"static k=5", "k = 1"},
        {"prog.bas:2: avviso: \"k\" è una costante: l'assegnazione dichiara una variabile"}},
       {{"conta-pezzi = 5"},
        {"prog.bas:1: avviso: un operatore sta prima di \"=\": non viene calcolato nulla, si memorizza A"}},
       {{"declare a\nb = 1"},
-       {"prog.bas:1: avviso: riga con line feed senza carriage return: le righe che seguono fanno parte di questa"}},
+       {"prog.bas:1: avviso: riga con line feed senza carriage return: le righe che seguono fanno parte di "
+        "questa"}},
   };
   for (const WarningCase& c : cases) {
     SCOPED_TRACE(c.source.front());
@@ -76,22 +82,24 @@ TEST(Warnings, EachWarningHasItsMessage) {
 }
 
 TEST(Warnings, CleanProgramsAndConstantsGiveNone) {
-  const auto result = compile_text(lines({"static porta=1", "declare a", "start", "ciclo:", "a = a + 1",
-                                          "output #porta, a", "output #2, porta", "wait 10", "goto ciclo",
-                                          "' commento", "rem altro"}),
-                                   with_warnings());
+  const auto result =
+      compile_text(lines({"static porta=1", "declare a", "start", "ciclo:", "a = a + 1", "output #porta, a",
+                          "output #2, porta", "wait 10", "goto ciclo", "' commento", "rem altro"}),
+                   with_warnings());
   EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
 }
 
 TEST(Warnings, UndefinedLabelsComeLast) {
   const auto result = compile_text(lines({"goto via", "prnt", "if 1 = 1"}), with_warnings());
   ASSERT_EQ(result.warnings.size(), 3U);
-  EXPECT_EQ(result.warnings[0], "prog.bas:2: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\"");
+  EXPECT_EQ(result.warnings[0],
+            "prog.bas:2: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\"");
   EXPECT_EQ(result.warnings[2], "prog.bas:1: avviso: etichetta \"via\" mai definita nel sorgente");
 }
 
 TEST(Warnings, DoNotChangeTheListing) {
-  const std::string source = lines({"prnt", "declare x", "declare x", "rotate x, l", "goto nowhere", "end if"});
+  const std::string source =
+      lines({"prnt", "declare x", "declare x", "rotate x, l", "goto nowhere", "end if"});
   EXPECT_EQ(compile_text(source, with_warnings()).listing, compile_text(source).listing);
   EXPECT_TRUE(compile_text(source).warnings.empty());
 }
@@ -99,9 +107,8 @@ TEST(Warnings, DoNotChangeTheListing) {
 TEST(Annotate, EachSourceLineBeforeItsCode) {
   Options options;
   options.annotate = true;
-  const auto result = compile_text(lines({"Declare A", "", "A = 5", "prnt", "gosub beep", "sub beep",
-                                          "endsub"}),
-                                   options);
+  const auto result =
+      compile_text(lines({"Declare A", "", "A = 5", "prnt", "gosub beep", "sub beep", "endsub"}), options);
   EXPECT_EQ(split(result.listing), (std::vector<std::string>{
                                        "; Declare A",
                                        "; variabile > a < allocata in  0 ",
@@ -123,9 +130,9 @@ TEST(Annotate, EachSourceLineBeforeItsCode) {
 }
 
 TEST(PasmoSyntax, DiffersOnlyInGeneratedLabelsEquatesAndTheEnd) {
-  const std::string source = lines({"static k = 5", "declare a", "start", "for i = 1 to 3", "if a > k",
-                                    "a = a * 2", "else", "a = a / 2", "endif", "next", "asm", "loop: nop",
-                                    "endasm", "wait a", "end"});
+  const std::string source =
+      lines({"static k = 5", "declare a", "start", "for i = 1 to 3", "if a > k", "a = a * 2", "else",
+             "a = a / 2", "endif", "next", "asm", "loop: nop", "endasm", "wait a", "end"});
   Options pasmo;
   pasmo.syntax = Syntax::pasmo;
   const auto classic_lines = split(compile_text(source).listing);

@@ -1,4 +1,6 @@
 // The listing writer: columns, print zones, number items and line shapes.
+#include "text/sink.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "text/number.h"
-#include "text/sink.h"
 #include "text/text.h"
 
 namespace basz80 {
@@ -128,9 +129,14 @@ TEST(Sink, NumberItems) {
     std::string written;
   };
   const std::vector<Row> rows = {
-      {0.0f, " 0 "},        {5.0f, " 5 "},        {-1.0f, "-1 "},
-      {200.0f, " 200 "},    {0.5f, " .5 "},       {-0.5f, "-.5 "},
-      {1.5f, " 1.5 "},      {12345678.0f, " 1.234568E+07 "},
+      {0.0f, " 0 "},
+      {5.0f, " 5 "},
+      {-1.0f, "-1 "},
+      {200.0f, " 200 "},
+      {0.5f, " .5 "},
+      {-0.5f, "-.5 "},
+      {1.5f, " 1.5 "},
+      {12345678.0f, " 1.234568E+07 "},
       {-20000000000.0f, "-2E+10 "},
   };
   for (const Row& row : rows) {
@@ -180,8 +186,7 @@ TEST(Sink, LineShapes) {
       {"instruction line", true, "LD A,5", "              LD A,5\r\n"},
       {"empty instruction line", true, "", "              \r\n"},
       {"instruction keeps trailing blanks", true, "RET  ", "              RET  \r\n"},
-      {"long instruction", true, std::string(40, 'i'),
-       "              " + std::string(40, 'i') + "\r\n"},
+      {"long instruction", true, std::string(40, 'i'), "              " + std::string(40, 'i') + "\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -1,5 +1,7 @@
 // Text operations: find_text, left_text, right_text, trimming, lower-casing,
 // UTF-8 detection and joining.
+#include "text/text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "text/failure.h"
-#include "text/text.h"
 
 namespace basz80 {
 namespace {
@@ -70,8 +71,8 @@ TEST(FindText, Table) {
       {1, "x\x80\xff", "\x87", 0},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << "start=" << row.start << " text=\"" << row.text
-                                    << "\" pattern=\"" << row.pattern << "\"");
+    SCOPED_TRACE(testing::Message() << "start=" << row.start << " text=\"" << row.text << "\" pattern=\""
+                                    << row.pattern << "\"");
     EXPECT_EQ(find_text(row.start, row.text, row.pattern), row.expected);
   }
 }
@@ -266,7 +267,9 @@ TEST(IsUtf8, Table) {
       {"\xBF", false},
       {"\xC3", false},
       {"a\xC3", false},
-      {"\xC3" "a", false},
+      {"\xC3"
+       "a",
+       false},
       {"\xC0\x80", false},
       {"\xC1\xBF", false},
       {"\xE0\x80\x80", false},

@@ -28,9 +28,9 @@ void check_assignments(const std::vector<Assignment>& cases) {
   for (const Assignment& c : cases) {
     SCOPED_TRACE(std::string("a=") + std::to_string(c.a) + " b=" + std::to_string(c.b) +
                  " x = " + c.expression);
-    const Outcome run = run_basic(program(
-        {"a", "b", "x", "s"}, "s = 99\na = " + std::to_string(c.a) +
-                                  "\nb = " + std::to_string(c.b) + "\nx = " + c.expression + "\n"));
+    const Outcome run = run_basic(program({"a", "b", "x", "s"}, "s = 99\na = " + std::to_string(c.a) +
+                                                                    "\nb = " + std::to_string(c.b) +
+                                                                    "\nx = " + c.expression + "\n"));
     ASSERT_TRUE(ran_to_halt(run));
     EXPECT_EQ(run.bytes(A, 4), (std::vector<int>{c.a, c.b, c.x, 99})) << run.describe();
   }
@@ -47,8 +47,7 @@ TEST(Assignment, CopiesAndLiterals) {
 
 TEST(Assignment, LetAndUndeclaredNames) {
   // `let` is optional; an undeclared target gets the next free address.
-  const Outcome run =
-      run_basic(program({"a", "b"}, "let a = 5\nb = 6\nz = a + b\nlet w = z - 1\n"));
+  const Outcome run = run_basic(program({"a", "b"}, "let a = 5\nb = 6\nz = a + b\nlet w = z - 1\n"));
   ASSERT_TRUE(ran_to_halt(run));
   EXPECT_EQ(run.bytes(A, 4), (std::vector<int>{5, 6, 11, 10})) << run.describe();
 }
@@ -159,12 +158,11 @@ TEST(If, EveryRelationBothWays) {
   for (const Relation& c : cases) {
     SCOPED_TRACE(std::string("a=") + std::to_string(c.a) + " b=" + std::to_string(c.b) + " if " +
                  c.condition);
-    const std::string head = "a = " + std::to_string(c.a) + "\nb = " + std::to_string(c.b) +
-                             "\nif " + c.condition + "\n";
+    const std::string head =
+        "a = " + std::to_string(c.a) + "\nb = " + std::to_string(c.b) + "\nif " + c.condition + "\n";
     // With else: exactly one branch runs. Without: the body runs or is skipped, and
     // the code after endif always runs.
-    const Outcome with_else =
-        run_basic(program({"a", "b", "r"}, head + "r = 2\nelse\nr = 3\nendif\n"));
+    const Outcome with_else = run_basic(program({"a", "b", "r"}, head + "r = 2\nelse\nr = 3\nendif\n"));
     const Outcome without_else =
         run_basic(program({"a", "b", "r", "t"}, "r = 1\n" + head + "r = 2\nendif\nt = 9\n"));
     ASSERT_TRUE(ran_to_halt(with_else));
@@ -207,8 +205,8 @@ endif
       {2, 3, 4, 0, 5, 111}, {2, 3, 4, 5, 4, 111},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("a=" + std::to_string(c.a) + " b=" + std::to_string(c.b) +
-                 " c=" + std::to_string(c.c) + " d=" + std::to_string(c.d));
+    SCOPED_TRACE("a=" + std::to_string(c.a) + " b=" + std::to_string(c.b) + " c=" + std::to_string(c.c) +
+                 " d=" + std::to_string(c.d));
     const std::string set = "a = " + std::to_string(c.a) + "\nb = " + std::to_string(c.b) +
                             "\nc = " + std::to_string(c.c) + "\nd = " + std::to_string(c.d) + "\n";
     const Outcome run = run_basic(program({"a", "b", "c", "d", "r", "t"}, set + body));
@@ -257,8 +255,7 @@ TEST(For, CountsSumsAndTheFinalValue) {
   // (mod 256). A start above the limit therefore wraps through 255 and 0.
   const std::vector<Loop> cases = {
       // from, to, count, sum, i after, outputs, first, last
-      {1, 10, 10, 55, 11, 10, 1, 10},
-      {0, 0, 1, 0, 1, 1, 0, 0},
+      {1, 10, 10, 55, 11, 10, 1, 10},     {0, 0, 1, 0, 1, 1, 0, 0},
       {1, 255, 255, 128, 0, 255, 1, 255},  // 32640 = 7F80h
       {250, 255, 6, 235, 0, 6, 250, 255},  // 1515 = 5EBh
       {5, 3, 255, 124, 4, 255, 5, 3},      // every value but 4: 32636 = 7F7Ch
@@ -266,10 +263,9 @@ TEST(For, CountsSumsAndTheFinalValue) {
   };
   for (const Loop& c : cases) {
     SCOPED_TRACE("for i = " + std::to_string(c.from) + " to " + std::to_string(c.to));
-    const Outcome run =
-        run_basic(program({"i", "n", "s"}, "n = 0\ns = 0\nfor i = " + std::to_string(c.from) +
-                                               " to " + std::to_string(c.to) +
-                                               "\nn = n + 1\ns = s + i\noutput #1, i\nnext\n"));
+    const Outcome run = run_basic(
+        program({"i", "n", "s"}, "n = 0\ns = 0\nfor i = " + std::to_string(c.from) + " to " +
+                                     std::to_string(c.to) + "\nn = n + 1\ns = s + i\noutput #1, i\nnext\n"));
     ASSERT_TRUE(ran_to_halt(run));
     EXPECT_EQ(run.bytes(A, 3), (std::vector<int>{c.after, c.count, c.sum})) << run.describe();
     const std::vector<int> seen = run.written_to(1);
@@ -373,8 +369,7 @@ output #0, 255
 output #255, a
 )"));
   ASSERT_TRUE(ran_to_halt(run));
-  EXPECT_EQ(run.outputs,
-            (std::vector<PortAccess>{{9, 17}, {9, 200}, {10, 0}, {0, 255}, {255, 17}}));
+  EXPECT_EQ(run.outputs, (std::vector<PortAccess>{{9, 17}, {9, 200}, {10, 0}, {0, 255}, {255, 17}}));
   EXPECT_TRUE(run.reads.empty());
 }
 
@@ -416,8 +411,8 @@ TEST(Rotate, CircularLeftAndRight) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " " + c.statement);
-    const Outcome run = run_basic(
-        program({"x", "s"}, "s = 99\nx = " + std::to_string(c.value) + "\n" + c.statement + "\n"));
+    const Outcome run =
+        run_basic(program({"x", "s"}, "s = 99\nx = " + std::to_string(c.value) + "\n" + c.statement + "\n"));
     ASSERT_TRUE(ran_to_halt(run));
     EXPECT_EQ(run.bytes(A, 2), (std::vector<int>{c.result, 99})) << run.describe();
   }

@@ -83,12 +83,10 @@ std::string assemble(const fs::path& source, const fs::path& binary, const fs::p
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t pid = 0;
-  const int spawn_error =
-      posix_spawnp(&pid, pasmo.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawn_error = posix_spawnp(&pid, pasmo.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawn_error != 0) {
     return "cannot start " + pasmo + ": " + std::strerror(spawn_error) + "; " + missing_packages;
@@ -98,8 +96,7 @@ std::string assemble(const fs::path& source, const fs::path& binary, const fs::p
     if (errno != EINTR) return std::string("waitpid failed: ") + std::strerror(errno);
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return "pasmo rejected the listing (status " + std::to_string(status) + "):\n" +
-           read_whole(log);
+    return "pasmo rejected the listing (status " + std::to_string(status) + "):\n" + read_whole(log);
   }
   return {};
 }
@@ -147,8 +144,7 @@ Outcome assemble_and_run(Outcome run, const RunSetup& setup) {
 
 std::vector<int> Outcome::bytes(std::uint16_t address, std::size_t count) const {
   std::vector<int> out;
-  for (std::size_t i = 0; i < count && address + i < ram.size(); ++i)
-    out.push_back(ram[address + i]);
+  for (std::size_t i = 0; i < count && address + i < ram.size(); ++i) out.push_back(ram[address + i]);
   return out;
 }
 
@@ -170,9 +166,8 @@ std::string Outcome::describe() const {
     out << "--- did not run ---\n" << failure << "\n";
   } else {
     out << "--- run ---\n"
-        << (stop == StopReason::halted ? "halted" : "T-state budget exhausted") << " after "
-        << tstates << " T-states at PC=" << pc << " SP=" << sp << ", " << outputs.size()
-        << " port writes\n";
+        << (stop == StopReason::halted ? "halted" : "T-state budget exhausted") << " after " << tstates
+        << " T-states at PC=" << pc << " SP=" << sp << ", " << outputs.size() << " port writes\n";
   }
   return out.str();
 }
@@ -209,8 +204,7 @@ Outcome run_assembly(std::string_view listing, const RunSetup& setup) {
   return ::testing::AssertionFailure() << "the program did not run to HALT\n" << run.describe();
 }
 
-std::string program(const std::vector<std::string>& variables, std::string_view body,
-                    std::string_view subs) {
+std::string program(const std::vector<std::string>& variables, std::string_view body, std::string_view subs) {
   std::string text = "rambottom 32768\nramtop 65000\n";
   for (const std::string& name : variables) text += "declare " + name + "\n";
   text += "start\n";

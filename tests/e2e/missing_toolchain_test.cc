@@ -4,6 +4,6 @@
 
 TEST(E2eToolchain, Z80exIsInstalled) {
   FAIL() << "the z80ex emulator library was not found when the tests were configured; "
-            "install the Debian packages " BASZ80_E2E_PACKAGES
-            " (apt-get install " BASZ80_E2E_PACKAGES ") and reconfigure";
+            "install the Debian packages " BASZ80_E2E_PACKAGES " (apt-get install " BASZ80_E2E_PACKAGES
+            ") and reconfigure";
 }

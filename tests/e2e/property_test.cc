@@ -52,12 +52,9 @@ void print(const Block& block, int depth, std::string& out) {
   for (const auto& s : block) {
     switch (s->kind) {
       case Statement::assign:
-        out += pad + names[s->target] + " = " + text(s->left) + " " + s->op + " " + text(s->right) +
-               "\n";
+        out += pad + names[s->target] + " = " + text(s->left) + " " + s->op + " " + text(s->right) + "\n";
         break;
-      case Statement::copy:
-        out += pad + names[s->target] + " = " + text(s->left) + "\n";
-        break;
+      case Statement::copy: out += pad + names[s->target] + " = " + text(s->left) + "\n"; break;
       case Statement::if_block:
         out += pad + "if " + text(s->left) + " " + s->op + " " + text(s->right) + "\n";
         print(s->body, depth + 1, out);
@@ -94,9 +91,7 @@ struct Machine {
   const std::vector<std::uint8_t>* input = nullptr;
   std::size_t next_input = 0;
 
-  int get(const Operand& o) const {
-    return o.literal ? o.value : vars[static_cast<std::size_t>(o.value)];
-  }
+  int get(const Operand& o) const { return o.literal ? o.value : vars[static_cast<std::size_t>(o.value)]; }
   void set(int index, int value) { vars[static_cast<std::size_t>(index)] = value & 0xFF; }
 };
 
@@ -120,12 +115,8 @@ bool holds(const std::string& relation, int a, int b) {
 void execute(const Block& block, Machine& m) {
   for (const auto& s : block) {
     switch (s->kind) {
-      case Statement::assign:
-        m.set(s->target, apply(s->op, m.get(s->left), m.get(s->right)));
-        break;
-      case Statement::copy:
-        m.set(s->target, m.get(s->left));
-        break;
+      case Statement::assign: m.set(s->target, apply(s->op, m.get(s->left), m.get(s->right))); break;
+      case Statement::copy: m.set(s->target, m.get(s->left)); break;
       case Statement::if_block:
         execute(holds(s->op, m.get(s->left), m.get(s->right)) ? s->body : s->otherwise, m);
         break;
@@ -144,9 +135,7 @@ void execute(const Block& block, Machine& m) {
         m.set(s->target, s->rotate_left ? (v << 1) | (v >> 7) : (v >> 1) | (v << 7));
         break;
       }
-      case Statement::output:
-        m.outputs.push_back(m.get(s->left));
-        break;
+      case Statement::output: m.outputs.push_back(m.get(s->left)); break;
       case Statement::input:
         m.set(s->target, m.next_input < m.input->size() ? (*m.input)[m.next_input++] : 0xFF);
         break;
@@ -221,8 +210,7 @@ class Generator {
   std::unique_ptr<Statement> statement(int depth, int loops_open, bool top) {
     const int roll = below(100);
     if (mix_.ifs && depth < 4 && roll < 20) return conditional(depth, loops_open);
-    if (mix_.loops && loops_open < 2 && roll >= 20 && roll < 32)
-      return loop(depth, loops_open, top);
+    if (mix_.loops && loops_open < 2 && roll >= 20 && roll < 32) return loop(depth, loops_open, top);
     if (roll >= 32 && roll < 38) {
       auto s = std::make_unique<Statement>();
       s->kind = Statement::rotate;
@@ -318,15 +306,13 @@ void check_random_programs(std::uint32_t seed, int count, Mix mix) {
 
     const Outcome run = run_basic(program(names, body), setup);
     const std::vector<int> want(expected.vars.begin(), expected.vars.end());
-    const std::vector<int> got =
-        run.halted() ? run.bytes(variables_base, names.size()) : std::vector<int>{};
+    const std::vector<int> got = run.halted() ? run.bytes(variables_base, names.size()) : std::vector<int>{};
     const std::size_t reads_from_input = [&] {
       std::size_t r = 0;
       for (const PortAccess& a : run.reads) r += a.port == input_port ? 1 : 0;
       return r;
     }();
-    const bool same = run.halted() && got == want &&
-                      run.written_to(output_port) == expected.outputs &&
+    const bool same = run.halted() && got == want && run.written_to(output_port) == expected.outputs &&
                       reads_from_input == expected.next_input && run.sp == 65000;
     if (same) continue;
     ++failures;
@@ -338,8 +324,7 @@ void check_random_programs(std::uint32_t seed, int count, Mix mix) {
                     << "  got:      " << join(got) << "\n"
                     << "outputs expected: " << join(expected.outputs) << "\n"
                     << "outputs got:      " << join(run.written_to(output_port)) << "\n"
-                    << "inputs read expected " << expected.next_input << ", got "
-                    << reads_from_input << "\n"
+                    << "inputs read expected " << expected.next_input << ", got " << reads_from_input << "\n"
                     << run.describe();
     }
   }
