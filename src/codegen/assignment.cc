@@ -99,7 +99,8 @@ void compile_assignment(Compilation& c, std::string_view statement) {
 
   std::optional<int> slot = find_variable(c, destination_name);
   if (!slot && is_constant(c, destination_name))
-    warn(c, "\"" + std::string(destination_name) + "\" è una costante: l'assegnazione dichiara una variabile");
+    warn(c,
+         "\"" + std::string(destination_name) + "\" è una costante: l'assegnazione dichiara una variabile");
   if (!slot) {
     declare_variable(c, destination_name);
     slot = c.variables.variable_count() - 1;
