@@ -5,6 +5,7 @@
 #include "codegen/codegen.h"
 #include "codegen/emit.h"
 #include "driver/compiler_state.h"
+#include "driver/warnings.h"
 #include "text/number.h"
 #include "text/text.h"
 
@@ -16,7 +17,7 @@ void compile_for(Compilation& c, std::string_view argument) {
   if (n - p - 2 < 0) fail(c, "manca la parola \"to\" nell'istruzione for");
   const std::string_view limit_text = right_text(argument, n - p - 2);
   const float limit = to_single(parse_number(limit_text));
-  if (!looks_numeric(trim(limit_text)) && p != 0) warn(c, "il limite del for non è un numero: vale 0");
+  if (p != 0) check_loop_limit(c, limit_text);
   const float exit_value = limit == 255.0f ? 0.0f : limit + 1.0f;
   const std::string_view initial = left_text(argument, p);
   const int equals = find_text(1, argument, "=");

@@ -18,6 +18,16 @@ bool looks_numeric(std::string_view text) {
   return is_digit(first) || first == '&' || first == '$' || first == '%' || first == '\'' || first == '.';
 }
 
+void check_loop_limit(Compilation& c, std::string_view limit_text) {
+  if (!c.options.warnings) return;
+  std::string_view text = trim(limit_text);
+  while (!text.empty() && (text.front() == '\t' || text.front() == '\n')) text.remove_prefix(1);
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  const bool number = !text.empty() && (is_digit(text.front()) || text.front() == '&' ||
+                                        (text.front() == '.' && text.size() > 1 && is_digit(text[1])));
+  if (!number) warn(c, "il limite del for non è un numero: vale 0");
+}
+
 void check_operand(Compilation& c, std::string_view name, bool is_variable) {
   if (!c.options.warnings) return;
   if (name.empty()) {

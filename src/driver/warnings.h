@@ -14,6 +14,8 @@ struct Compilation;
 
 /// True for a text the assembler reads as a number: 12, &h1f, 0ffh, $1f, %101, 'a'.
 bool looks_numeric(std::string_view text);
+/// Warns when a for limit is not a number the compiler reads (it then counts as 0).
+void check_loop_limit(Compilation& c, std::string_view limit_text);
 
 /// Warns of an empty operand, and of one that is neither a variable (`is_variable`),
 /// nor a constant, nor a number.

@@ -28,9 +28,10 @@ void compile_asm_block(Compilation& c) {
       emit_empty_line(c);
     else if (line == "endasm")
       return;
-    else if (find_text(1, line, ":") != 0)
+    else if (const int colon = find_text(1, line, ":"); colon != 0) {
+      note_label_definition(c, trim(left_text(line, colon - 1)));
       emit_label(c, {line});
-    else
+    } else
       emit_instruction(c, {line});
   }
 }
