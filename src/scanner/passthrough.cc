@@ -20,8 +20,8 @@ void compile_asm_block(Compilation& c) {
   const int asm_line = c.line_number;
   for (;;) {
     if (c.source.at_end()) throw CompileError("blocco asm non chiuso da endasm", asm_line);
-    c.source.read_line(c.current_line);
     ++c.line_number;
+    c.source.read_line(c.current_line);
     fold_case(c.current_line);
     const std::string_view line = trim(c.current_line);
     if (line.empty())

@@ -134,8 +134,8 @@ void compile_line(Compilation& c, std::string_view line) {
 
 void scan_source(Compilation& c) {
   while (!c.source.at_end()) {
-    c.source.read_line(c.current_line);
     ++c.line_number;
+    c.source.read_line(c.current_line);
     if (c.options.annotate) c.raw_line = c.current_line;
     if (c.options.warnings && c.current_line.find('\n') != std::string::npos)
       warn(c, "riga con line feed senza carriage return: le righe che seguono fanno parte di questa");

@@ -1,0 +1,87 @@
+// Sources no real program holds: each compiles or fails with a message, never more.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/compile.h"
+
+namespace {
+
+using basz80::compile_text;
+
+std::string repeat(const std::string& line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line;
+  return text;
+}
+
+TEST(Robustness, TenThousandNestedBlocks) {
+  const auto ifs = compile_text(repeat("if a = 1\r\n", 10000) + repeat("endif\r\n", 10000));
+  ASSERT_TRUE(ifs.ok) << ifs.message;
+  EXPECT_NE(ifs.listing.find("\r\n__if10000\r\n__if9999\r\n"), std::string::npos);
+
+  const auto loops = compile_text(repeat("for i = 1 to 2\r\n", 10000) + repeat("next\r\n", 10000));
+  ASSERT_TRUE(loops.ok) << loops.message;
+  EXPECT_NE(loops.listing.find("\r\n              jp __for1\r\n__if10000\r\n"), std::string::npos);
+}
+
+TEST(Robustness, StatementsWithNothingToWorkOn) {
+  struct Case {
+    const char* source;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"=\r\n", true},
+      {"+\r\n", true},
+      {"x=\r\n", true},
+      {"if\r\n", false},
+      {"if =\r\n", true},
+      {"for\r\n", false},
+      {"for =\r\n", false},
+      {"next\r\n", false},
+      {"rotate\r\n", false},
+      {"rotate ,\r\n", true},
+      {"input\r\n", false},
+      {"output #\r\n", false},
+      {"output #,\r\n", true},
+      {"static\r\n", false},
+      {"static =\r\n", true},
+      {"declare\r\n", true},
+      {"let\r\n", false},
+      {"wait\r\n", true},
+      {"sub\r\nendsub\r\n", true},
+      {"goto\r\n", true},
+      {"asm\r\n", false},
+      {":\r\n", true},
+      {"#\r\n", true},
+      {"'\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto result = compile_text(c.source);
+    EXPECT_EQ(result.ok, c.ok) << result.message;
+    if (!result.ok) {
+      EXPECT_EQ(result.message.rfind("prog.bas:1: errore: ", 0), 0U) << result.message;
+    }
+  }
+}
+
+TEST(Robustness, LongLinesAndControlBytes) {
+  const std::string longest = "rem " + std::string(32763, 'x');
+  EXPECT_TRUE(compile_text(longest + "\r\n").ok);
+  const auto too_long = compile_text("end\r\n" + longest + "x\r\n");
+  EXPECT_FALSE(too_long.ok);
+  EXPECT_EQ(too_long.message, "prog.bas:2: errore: riga più lunga di 32767 caratteri");
+  EXPECT_EQ(too_long.listing, "              HALT\r\n");
+
+  EXPECT_TRUE(compile_text(std::string(1000, '\n')).ok);  // one line of line feeds
+  EXPECT_EQ(compile_text(std::string(100000, '\n')).message,
+            "prog.bas:1: errore: riga più lunga di 32767 caratteri");
+  EXPECT_EQ(compile_text(std::string("e\0nd\r\n\x1a"
+                                     "end\r\n",
+                                     12))
+                .listing,
+            "              HALT\r\n\r\n              .end\r\n\r\n");
+}
+
+}  // namespace
