@@ -84,4 +84,19 @@ TEST(Robustness, LongLinesAndControlBytes) {
             "              HALT\r\n\r\n              .end\r\n\r\n");
 }
 
+TEST(Robustness, SubroutineSectionIsReadBackLikeAFile) {
+  // A line feed inside a line stays where it was.
+  const auto feeds = compile_text("sub s\r\nrem a\nb\r\nendsub\r\n");
+  ASSERT_TRUE(feeds.ok) << feeds.message;
+  EXPECT_EQ(feeds.listing,
+            "; subroutines usate nel programma\r\ns:\r\n; a\nb\r\n              RET\r\n\r\n"
+            "              .end\r\n\r\n");
+  // A line longer than a text cannot be read back: the main program alone is kept.
+  const auto wide = compile_text("end\r\nsub s\r\ngoto " + std::string(32760, 'x') + "\r\nendsub\r\n");
+  EXPECT_FALSE(wide.ok);
+  EXPECT_EQ(wide.message, "basz80: errore: riga più lunga di 32767 caratteri");
+  EXPECT_TRUE(wide.listing == "              HALT\r\n; subroutines usate nel programma\r\ns:\r\n")
+      << wide.listing.substr(0, 120);
+}
+
 }  // namespace

@@ -35,6 +35,21 @@ std::string describe_errno(int error) {
   }
 }
 
+// True when reading `lines` back gives the very same lines: every CR and LF belongs to a
+// CR LF line end and no line is longer than a text may be.
+bool reads_back_unchanged(std::string_view lines) {
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    const void* found = std::memchr(lines.data() + start, '\n', lines.size() - start);
+    if (found == nullptr) return false;
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
+    if (end == start || lines[end - 1] != '\r' || end - 1 - start > kMaxTextLength) return false;
+    if (std::memchr(lines.data() + start, '\r', end - 1 - start) != nullptr) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // Copies the subroutine section under its heading. It is read back line by line,
 // as the lines of a file would be.
 void append_subroutine_spool(Compilation& c) {
@@ -43,7 +58,12 @@ void append_subroutine_spool(Compilation& c) {
                        c.open_sub_line);
   if (c.spool.empty()) return;
   emit_label(c, {"; subroutines usate nel programma"});
-  LineReader reader(c.spool.completed());
+  const std::string_view spool = c.spool.completed();
+  if (reads_back_unchanged(spool)) {
+    c.listing.write_lines(spool);
+    return;
+  }
+  LineReader reader(spool);
   std::string line;
   while (!reader.at_end()) {
     reader.read_line(line);

@@ -87,6 +87,18 @@ void Sink::write_whole_line(bool instruction, std::initializer_list<std::string_
   if (file_ != nullptr && size_ >= kFlushSize) flush();
 }
 
+void Sink::write_lines(std::string_view lines) {
+  // In blocks, so that a file sink never holds much more than one block.
+  while (!lines.empty()) {
+    std::size_t take = std::min(lines.size(), kFlushSize);
+    while (take < lines.size() && lines[take - 1] != '\n') ++take;
+    write(lines.substr(0, take));
+    line_start_ = size_;
+    lines.remove_prefix(take);
+    if (file_ != nullptr && size_ >= kFlushSize) flush();
+  }
+}
+
 void Sink::flush() {
   if (file_ == nullptr || line_start_ == 0) return;
   if (std::fwrite(data_.get(), 1, line_start_, file_) != line_start_ || std::fflush(file_) != 0) {

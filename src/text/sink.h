@@ -36,6 +36,8 @@ class Sink {
     line_start_ = size_;
     if (file_ != nullptr && size_ >= kFlushSize) flush();
   }
+  /// Whole lines, each already ended by CR LF.
+  void write_lines(std::string_view lines);
   /// A whole line: a zone separator first when `instruction`, then the pieces, then
   /// the line end.
   void write_whole_line(bool instruction, std::initializer_list<std::string_view> pieces);
