@@ -22,4 +22,4 @@ require_packages() {
 
 # Packages to build the compiler, and those the test suite needs on top.
 BUILD_PACKAGES=(cmake g++ make)
-TEST_PACKAGES=(libgtest-dev pasmo libz80ex-dev)
+TEST_PACKAGES=(libgtest-dev pasmo z80asm libz80ex-dev)

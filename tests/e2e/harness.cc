@@ -19,6 +19,9 @@
 #ifndef BASZ80_E2E_PASMO
 #define BASZ80_E2E_PASMO ""
 #endif
+#ifndef BASZ80_E2E_Z80ASM
+#define BASZ80_E2E_Z80ASM ""
+#endif
 
 extern char** environ;
 
@@ -28,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* missing_packages =
-    "install the Debian packages pasmo libz80ex-dev (apt-get install pasmo libz80ex-dev)";
+    "install the Debian packages pasmo z80asm libz80ex-dev (apt-get install pasmo z80asm libz80ex-dev)";
 
 // A fresh directory per run, named after the running test so that a kept one is easy
 // to find. BASZ80_E2E_KEEP=1 keeps it for a look at prog.msa and pasmo.log.
@@ -67,15 +70,14 @@ std::string read_whole(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs pasmo without a shell, its stdout and stderr going to `log`. Returns an empty
-// string on success, otherwise what went wrong.
-std::string assemble(const fs::path& source, const fs::path& binary, const fs::path& log) {
-  const std::string pasmo = BASZ80_E2E_PASMO;
-  if (pasmo.empty() || access(pasmo.c_str(), X_OK) != 0) {
-    return "pasmo was not found when the tests were configured (or is gone): " +
-           std::string(missing_packages);
+// Runs an assembler without a shell, its stdout and stderr going to `log`. Returns an
+// empty string on success, otherwise what went wrong.
+std::string run_assembler(const std::string& name, const std::string& program, std::vector<std::string> args,
+                          const fs::path& log) {
+  if (program.empty() || access(program.c_str(), X_OK) != 0) {
+    return name +
+           " was not found when the tests were configured (or is gone): " + std::string(missing_packages);
   }
-  std::vector<std::string> args = {pasmo, source.string(), binary.string()};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -86,19 +88,23 @@ std::string assemble(const fs::path& source, const fs::path& binary, const fs::p
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t pid = 0;
-  const int spawn_error = posix_spawnp(&pid, pasmo.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawn_error = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawn_error != 0) {
-    return "cannot start " + pasmo + ": " + std::strerror(spawn_error) + "; " + missing_packages;
+    return "cannot start " + program + ": " + std::strerror(spawn_error) + "; " + missing_packages;
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return std::string("waitpid failed: ") + std::strerror(errno);
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return "pasmo rejected the listing (status " + std::to_string(status) + "):\n" + read_whole(log);
+    return name + " rejected the listing (status " + std::to_string(status) + "):\n" + read_whole(log);
   }
   return {};
+}
+
+std::string assemble(const fs::path& source, const fs::path& binary, const fs::path& log) {
+  return run_assembler("pasmo", BASZ80_E2E_PASMO, {BASZ80_E2E_PASMO, source.string(), binary.string()}, log);
 }
 
 Outcome assemble_and_run(Outcome run, const RunSetup& setup) {
@@ -214,6 +220,24 @@ std::string program(const std::vector<std::string>& variables, std::string_view 
   text += subs;
   if (!subs.empty() && subs.back() != '\n') text += '\n';
   return text;
+}
+
+std::string assemblers_agree(std::string_view listing) {
+  ScratchDir dir;
+  if (!dir.ok()) return "cannot create a temporary directory";
+  const fs::path source = dir / "prog.msa";
+  std::ofstream(source, std::ios::binary) << listing;
+  if (std::string failure = assemble(source, dir / "pasmo.bin", dir / "pasmo.log"); !failure.empty())
+    return failure;
+  const fs::path z80asm_binary = dir / "z80asm.bin";
+  if (std::string failure = run_assembler("z80asm", BASZ80_E2E_Z80ASM,
+                                          {BASZ80_E2E_Z80ASM, "-o", z80asm_binary.string(), source.string()},
+                                          dir / "z80asm.log");
+      !failure.empty())
+    return failure;
+  if (read_whole(dir / "pasmo.bin") != read_whole(z80asm_binary))
+    return "pasmo and z80asm made different binaries from the same listing";
+  return {};
 }
 
 }  // namespace basz80::e2e

@@ -52,6 +52,10 @@ Outcome run_basic(std::string_view source, const RunSetup& setup = {});
 /// Assembles `listing` with pasmo and runs it.
 Outcome run_assembly(std::string_view listing, const RunSetup& setup = {});
 
+/// Assembles `listing` with pasmo and with z80asm: empty when both accept it and make
+/// the same bytes, otherwise what went wrong.
+std::string assemblers_agree(std::string_view listing);
+
 /// Success when the program compiled, assembled and reached HALT within its budget.
 ::testing::AssertionResult ran_to_halt(const Outcome& run);
 
