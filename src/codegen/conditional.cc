@@ -54,8 +54,7 @@ void compile_if(Compilation& c, std::string_view argument) {
   const std::string right =
       if_operand(c, trim(right_text(argument, static_cast<int>(argument.size()) - cut)));
   const std::string suffix = number_text(static_cast<float>(c.state.if_counter));
-  c.if_labels.suffixes.push_back(suffix);
-  c.if_lines.push_back(c.line_number);
+  c.if_labels.entries.push_back({suffix, c.line_number});
 
   emit_instruction(c, {"LD A,", right});
   emit_instruction(c, {"LD B,A"});
@@ -70,8 +69,8 @@ void compile_if(Compilation& c, std::string_view argument) {
 }
 
 void compile_else(Compilation& c) {
-  if (c.if_labels.suffixes.empty()) fail(c, "else senza un blocco if aperto");
-  std::string& entry = c.if_labels.suffixes.back();
+  if (c.if_depth() == 0) fail(c, "else senza un blocco if aperto");
+  std::string& entry = c.if_labels.entries.back().label_suffix;
   std::string extended = join({entry, "e"});
   emit_instruction(c, {"JP __if", extended});
   emit_generated_label(c, "__if", entry);
@@ -79,10 +78,9 @@ void compile_else(Compilation& c) {
 }
 
 void compile_endif(Compilation& c) {
-  if (c.if_labels.suffixes.empty()) fail(c, "endif senza un blocco if aperto");
-  emit_generated_label(c, "__if", c.if_labels.suffixes.back());
-  c.if_labels.suffixes.pop_back();
-  c.if_lines.pop_back();
+  if (c.if_depth() == 0) fail(c, "endif senza un blocco if aperto");
+  emit_generated_label(c, "__if", c.if_labels.entries.back().label_suffix);
+  c.if_labels.entries.pop_back();
 }
 
 }  // namespace basz80

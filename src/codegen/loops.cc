@@ -39,7 +39,7 @@ void compile_for(Compilation& c, std::string_view argument) {
 }
 
 void compile_next(Compilation& c) {
-  if (c.loops.entries.empty()) fail(c, "next senza un ciclo for aperto");
+  if (c.loop_depth() == 0) fail(c, "next senza un ciclo for aperto");
   const LoopEntry& entry = c.loops.entries.back();
   const std::string_view v = trim_right(entry.variable_name);
   compile_assignment(c, join({v, "=", v, "+", "1"}));

@@ -32,9 +32,15 @@ inline void bump(std::int16_t& counter) {
   counter = static_cast<std::int16_t>(static_cast<std::uint16_t>(counter) + 1U);
 }
 
-/// Label suffixes of the open if blocks, innermost last.
+/// One open if block.
+struct IfEntry {
+  std::string label_suffix;  ///< the if counter's digits, then one "e" per else so far
+  int line = 0;              ///< source line of the if statement
+};
+
+/// The open if blocks, innermost last.
 struct IfLabelStack {
-  std::vector<std::string> suffixes;
+  std::vector<IfEntry> entries;
 };
 
 /// One open for loop.
@@ -64,7 +70,6 @@ struct Compilation {
   CompilerState state;
   VariableTable variables;
   IfLabelStack if_labels;
-  std::vector<int> if_lines;  ///< source line of each open if, parallel to if_labels
   LoopStack loops;
 
   LineReader& source;
@@ -84,7 +89,7 @@ struct Compilation {
   std::vector<Warning> warnings;
   WarningNames names;
 
-  int if_depth() const { return static_cast<int>(if_labels.suffixes.size()); }
+  int if_depth() const { return static_cast<int>(if_labels.entries.size()); }
   int loop_depth() const { return static_cast<int>(loops.entries.size()); }
 
   /// The sink that generated lines go to now.

@@ -58,7 +58,8 @@ void note_label_use(Compilation& c, std::string_view label) {
 
 void finish_warnings(Compilation& c) {
   if (!c.options.warnings) return;
-  for (int line : c.if_lines) warn_at(c, line, "blocco if non chiuso da endif alla fine del sorgente");
+  for (const IfEntry& block : c.if_labels.entries)
+    warn_at(c, block.line, "blocco if non chiuso da endif alla fine del sorgente");
   for (const LoopEntry& loop : c.loops.entries)
     warn_at(c, loop.line, "ciclo for non chiuso da next alla fine del sorgente");
   for (const auto& [line, label] : c.names.label_uses)

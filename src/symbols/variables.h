@@ -23,7 +23,6 @@ class VariableTable {
   std::optional<int> find(std::string_view name) const;
   bool contains(std::string_view name) const { return first_slot(name) >= 0; }
   int variable_count() const { return static_cast<int>(names_.size()); }
-  const std::string& name(int slot) const { return names_[static_cast<std::size_t>(slot)]; }
   /// "(" address ")" of a slot for the given ram_bottom; kept until ram_bottom changes.
   const std::string& address_operand(int slot, float ram_bottom) const;
 

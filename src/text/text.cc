@@ -61,22 +61,6 @@ int find_text(int start, std::string_view text, std::string_view pattern) {
   return at == std::string_view::npos ? 0 : static_cast<int>(at + 1);
 }
 
-void find_each(std::string_view text, std::string_view bytes, int* positions) {
-  std::uint8_t slot[256] = {};
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
-    slot[static_cast<unsigned char>(bytes[k])] = static_cast<std::uint8_t>(k + 1);
-    positions[k] = 0;
-  }
-  std::size_t left = bytes.size();
-  for (std::size_t i = 0; i < text.size() && left > 0; ++i) {
-    const std::uint8_t k = slot[static_cast<unsigned char>(text[i])];
-    if (k != 0 && positions[k - 1] == 0) {
-      positions[k - 1] = static_cast<int>(i + 1);
-      --left;
-    }
-  }
-}
-
 std::string_view left_text(std::string_view text, int n) {
   if (n < 0) fail_negative_count();
   return text.substr(0, static_cast<std::size_t>(n));

@@ -14,9 +14,6 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 
 /// Position of the first `pattern` in `text` at or after `start`; 0 when absent.
 int find_text(int start, std::string_view text, std::string_view pattern);
-/// For each byte of `bytes`, the position of its first occurrence in `text` (as
-/// find_text from 1 would give it) into `positions`, in one pass.
-void find_each(std::string_view text, std::string_view bytes, int* positions);
 /// First `n` bytes; a negative count ends the run.
 std::string_view left_text(std::string_view text, int n);
 /// Last `n` bytes; a negative count ends the run.
