@@ -37,7 +37,7 @@ Sink& begin_line(Compilation& c) {
 }
 
 void emit_instruction(Compilation& c, std::initializer_list<std::string_view> text) {
-  if (total_length(text) > kMaxTextLength) check_text_length(total_length(text));
+  check_text_length(total_length(text));
   begin_line(c).write_whole_line(true, text);
 }
 

@@ -138,9 +138,7 @@ void fold_case(std::string& text) {
     to_lower(text);
 }
 
-void check_text_length(std::size_t length) {
-  if (length > kMaxTextLength) throw CompileError("testo più lungo di 32767 caratteri");
-}
+void fail_text_too_long() { throw CompileError("testo più lungo di 32767 caratteri"); }
 
 std::string join(std::initializer_list<std::string_view> pieces) {
   std::size_t length = 0;

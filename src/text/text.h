@@ -33,7 +33,11 @@ bool is_utf8(std::string_view text);
 
 /// Joins the pieces; a result longer than kMaxTextLength ends the run.
 std::string join(std::initializer_list<std::string_view> pieces);
+/// Ends the run: a text would be longer than kMaxTextLength.
+[[noreturn]] void fail_text_too_long();
 /// Ends the run when `length` exceeds kMaxTextLength.
-void check_text_length(std::size_t length);
+inline void check_text_length(std::size_t length) {
+  if (length > kMaxTextLength) fail_text_too_long();
+}
 
 }  // namespace basz80
