@@ -95,7 +95,6 @@ void compile_assignment(Compilation& c, std::string_view statement) {
     offset[i] = position[i] == 0 ? 0 : position[i] - e - leading_blanks;
     any = any || offset[i] != 0;
   }
-  // An operator first found left of the "=" has a negative offset: no load at all.
 
   std::optional<int> slot = find_variable(c, destination_name);
   if (!slot && is_constant(c, destination_name))
@@ -112,6 +111,7 @@ void compile_assignment(Compilation& c, std::string_view statement) {
   if (!any) {
     emit_instruction(c, {"LD A,", resolve(c, right_side).text});
   } else if (!cut) {
+    // Every operator found stands left of the "=" (negative offsets): no load at all.
     warn(c, "un operatore sta prima di \"=\": non viene calcolato nulla, si memorizza A");
   } else {
     // With several operators the last one cut, in table order, decides the operands.
