@@ -39,8 +39,9 @@ void compile_input(Compilation& c, std::string_view argument) {
 
 void compile_output(Compilation& c, std::string_view argument) {
   const PortArgument a = split_port_argument(c, argument, "output");
-  check_operand(c, a.operand, find_variable(c, a.operand).has_value());
-  emit_instruction(c, {"LD A,", operand_text(c, a.operand)});
+  const std::optional<int> slot = find_variable(c, a.operand);
+  check_operand(c, a.operand, slot.has_value());
+  emit_instruction(c, {"LD A,", slot ? address_operand(c, *slot) : std::string(a.operand)});
   emit_instruction(c, {"OUT (", a.port, "),A"});
 }
 

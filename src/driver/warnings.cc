@@ -18,6 +18,8 @@ bool looks_numeric(std::string_view text) {
   return is_digit(first) || first == '&' || first == '$' || first == '%' || first == '\'' || first == '.';
 }
 
+bool is_constant(const Compilation& c, std::string_view name) { return c.names.constants.count(name) != 0; }
+
 void check_loop_limit(Compilation& c, std::string_view limit_text) {
   if (!c.options.warnings) return;
   std::string_view text = trim(limit_text);
@@ -35,14 +37,12 @@ void check_operand(Compilation& c, std::string_view name, bool is_variable) {
     return;
   }
   if (is_variable || looks_numeric(name)) return;
-  if (c.names.constants.count(name) != 0) return;
+  if (is_constant(c, name)) return;
   std::string message = "\"";
   message.append(name);
   message.append("\" non è una variabile dichiarata né una costante: arriva all'assemblatore come simbolo");
   warn(c, message);
 }
-
-bool is_constant(const Compilation& c, std::string_view name) { return c.names.constants.count(name) != 0; }
 
 void note_constant(Compilation& c, std::string_view name) {
   if (c.options.warnings) c.names.constants.emplace(trim(name));
