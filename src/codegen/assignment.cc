@@ -34,7 +34,7 @@ constexpr std::size_t kMultiply = 5;
 constexpr std::size_t kDivide = 6;
 
 struct Operand {
-  std::string text;
+  std::string_view text;
   bool is_variable = false;
 };
 
@@ -71,7 +71,7 @@ Operand resolve(Compilation& c, std::string_view name) {
   const std::optional<int> slot = find_variable(c, name);
   check_operand(c, name, slot.has_value());
   if (slot) return {address_operand(c, *slot), true};
-  return {std::string(name), false};
+  return {name, false};
 }
 
 }  // namespace
@@ -104,12 +104,12 @@ void compile_assignment(Compilation& c, std::string_view statement) {
     declare_variable(c, destination_name);
     slot = c.variables.variable_count() - 1;
   }
-  const std::string destination = address_operand(c, *slot);
+  const std::string_view destination = address_operand(c, *slot);
 
   bool cut = false;
   for (int d : offset) cut = cut || d > 0;
   if (!any) {
-    emit_instruction(c, {"LD A,", resolve(c, right_side).text});
+    emit_instruction(c, "LD A,", resolve(c, right_side).text);
   } else if (!cut) {
     // Every operator found stands left of the "=" (negative offsets): no load at all.
     warn(c, "un operatore sta prima di \"=\": non viene calcolato nulla, si memorizza A");
@@ -132,35 +132,35 @@ void compile_assignment(Compilation& c, std::string_view statement) {
     for (std::size_t i = 0; i < kGroupEnd; ++i) group = group || offset[i] > 0;
     if (group) {
       if (right.is_variable) {
-        emit_instruction(c, {"LD A,", right.text});
-        emit_instruction(c, {"LD B,A"});
+        emit_instruction(c, "LD A,", right.text);
+        emit_instruction(c, "LD B,A");
       } else {
-        emit_instruction(c, {"LD B,", right.text});
+        emit_instruction(c, "LD B,", right.text);
       }
-      emit_instruction(c, {"LD A,", left.text});
+      emit_instruction(c, "LD A,", left.text);
       for (std::size_t i = 0; i < kGroupEnd; ++i)
-        if (offset[i] > 0) emit_instruction(c, {kOperators[i].instruction});
+        if (offset[i] > 0) emit_instruction(c, kOperators[i].instruction);
     }
     if (offset[kMultiply] > 0) {
-      emit_instruction(c, {"LD DE,", left.text});
-      emit_instruction(c, {"LD BC,", right.text});
-      emit_instruction(c, {kOperators[kMultiply].instruction});
+      emit_instruction(c, "LD DE,", left.text);
+      emit_instruction(c, "LD BC,", right.text);
+      emit_instruction(c, kOperators[kMultiply].instruction);
       c.state.multiply_used = 1;
     }
     if (offset[kDivide] > 0) {
-      emit_instruction(c, {"LD HL,", left.text});
-      if (left.is_variable) emit_instruction(c, {"LD H,0"});
+      emit_instruction(c, "LD HL,", left.text);
+      if (left.is_variable) emit_instruction(c, "LD H,0");
       if (right.is_variable) {
-        emit_instruction(c, {"LD A,", right.text});
-        emit_instruction(c, {"LD D,A"});
+        emit_instruction(c, "LD A,", right.text);
+        emit_instruction(c, "LD D,A");
       } else {
-        emit_instruction(c, {"LD D,", right.text});
+        emit_instruction(c, "LD D,", right.text);
       }
-      emit_instruction(c, {kOperators[kDivide].instruction});
+      emit_instruction(c, kOperators[kDivide].instruction);
       c.state.divide_used = 1;
     }
   }
-  emit_instruction(c, {"LD ", destination, ",A"});
+  emit_instruction(c, "LD ", destination, ",A");
 }
 
 }  // namespace basz80

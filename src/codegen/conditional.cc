@@ -31,10 +31,10 @@ constexpr std::array<TestGroup, 4> kTestGroups = {{
     {"#", "JR NZ,$+5", false},
 }};
 
-std::string if_operand(Compilation& c, std::string_view name) {
+std::string_view if_operand(Compilation& c, std::string_view name) {
   const std::optional<int> slot = find_variable(c, name);
   check_operand(c, name, slot.has_value());
-  return slot ? address_operand(c, *slot) : std::string(name);
+  return slot ? address_operand(c, *slot) : name;
 }
 
 }  // namespace
@@ -50,21 +50,21 @@ void compile_if(Compilation& c, std::string_view argument) {
   }
   if (cut == 0) fail(c, "manca l'operatore di confronto (=, >, <, #) nell'istruzione if");
 
-  const std::string left = if_operand(c, trim(left_text(argument, cut - 1)));
-  const std::string right =
+  const std::string_view left = if_operand(c, trim(left_text(argument, cut - 1)));
+  const std::string_view right =
       if_operand(c, trim(right_text(argument, static_cast<int>(argument.size()) - cut)));
   const std::string suffix = number_text(static_cast<float>(c.state.if_counter));
   c.if_labels.entries.push_back({suffix, c.line_number});
 
-  emit_instruction(c, {"LD A,", right});
-  emit_instruction(c, {"LD B,A"});
-  emit_instruction(c, {"LD A,", left});
-  emit_instruction(c, {"CP B"});
+  emit_instruction(c, "LD A,", right);
+  emit_instruction(c, "LD B,A");
+  emit_instruction(c, "LD A,", left);
+  emit_instruction(c, "CP B");
   for (std::size_t i = 0; i < kTestGroups.size(); ++i) {
     if (position[i] == 0) continue;
-    emit_instruction(c, {kTestGroups[i].enter_jump});
-    emit_instruction(c, {"JP __if", suffix});
-    if (kTestGroups[i].leave_on_carry) emit_instruction(c, {"JP C,__if", suffix});
+    emit_instruction(c, kTestGroups[i].enter_jump);
+    emit_instruction(c, "JP __if", suffix);
+    if (kTestGroups[i].leave_on_carry) emit_instruction(c, "JP C,__if", suffix);
   }
 }
 
@@ -72,7 +72,7 @@ void compile_else(Compilation& c) {
   if (c.if_depth() == 0) fail(c, "else senza un blocco if aperto");
   std::string& entry = c.if_labels.entries.back().label_suffix;
   std::string extended = join({entry, "e"});
-  emit_instruction(c, {"JP __if", extended});
+  emit_instruction(c, "JP __if", extended);
   emit_generated_label(c, "__if", entry);
   entry = std::move(extended);
 }

@@ -10,12 +10,6 @@ namespace {
 
 bool pasmo(const Compilation& c) { return c.options.syntax == Syntax::pasmo; }
 
-std::size_t total_length(std::initializer_list<std::string_view> pieces) {
-  std::size_t length = 0;
-  for (auto piece : pieces) length += piece.size();
-  return length;
-}
-
 }  // namespace
 
 void flush_annotation(Compilation& c) {
@@ -31,26 +25,11 @@ void flush_annotation(Compilation& c) {
   sink.end_line();
 }
 
-Sink& begin_line(Compilation& c) {
-  if (c.annotation_pending) flush_annotation(c);
-  return c.out();
-}
-
-void emit_instruction(Compilation& c, std::initializer_list<std::string_view> text) {
-  check_text_length(total_length(text));
-  begin_line(c).write_whole_line(true, text);
-}
-
-void emit_label(Compilation& c, std::initializer_list<std::string_view> text) {
-  check_text_length(total_length(text));
-  begin_line(c).write_whole_line(false, text);
-}
-
 void emit_generated_label(Compilation& c, std::string_view prefix, std::string_view suffix) {
   if (pasmo(c))
-    emit_label(c, {prefix, suffix, ":"});
+    emit_label(c, prefix, suffix, ":");
   else
-    emit_label(c, {prefix, suffix});
+    emit_label(c, prefix, suffix);
 }
 
 void emit_empty_line(Compilation& c) { begin_line(c).end_line(); }
@@ -74,7 +53,7 @@ void emit_equate(Compilation& c, std::string_view name, std::string_view value) 
 
 void emit_end_directive(Compilation& c) {
   emit_empty_line(c);
-  emit_instruction(c, {pasmo(c) ? "END" : ".end"});
+  emit_instruction(c, pasmo(c) ? "END" : ".end");
   emit_empty_line(c);
 }
 

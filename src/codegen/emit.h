@@ -3,21 +3,35 @@
 // knows how the two assembler syntaxes differ.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "driver/compiler_state.h"
+#include "text/sink.h"
+#include "text/text.h"
+
 namespace basz80 {
 
-struct Compilation;
-class Sink;
+/// Writes the annotation of the current source line if it is still owed.
+void flush_annotation(Compilation& c);
 
 /// The sink for a line built item by item (it writes a pending annotation first).
-Sink& begin_line(Compilation& c);
-/// An instruction line whose text is the pieces joined.
-void emit_instruction(Compilation& c, std::initializer_list<std::string_view> text);
+inline Sink& begin_line(Compilation& c) {
+  if (c.annotation_pending) flush_annotation(c);
+  return c.out();
+}
+/// An instruction line whose text is the pieces (string literals or texts) joined.
+template <typename... Pieces>
+void emit_instruction(Compilation& c, const Pieces&... pieces) {
+  check_text_length((sink_detail::piece_size(pieces) + ...));
+  begin_line(c).write_line_of(true, pieces...);
+}
 /// A label line (text from column 1) whose text is the pieces joined.
-void emit_label(Compilation& c, std::initializer_list<std::string_view> text);
+template <typename... Pieces>
+void emit_label(Compilation& c, const Pieces&... pieces) {
+  check_text_length((sink_detail::piece_size(pieces) + ...));
+  begin_line(c).write_line_of(false, pieces...);
+}
 /// A label the compiler makes up ("__if3", "__for1"): bare in the classic syntax.
 void emit_generated_label(Compilation& c, std::string_view prefix, std::string_view suffix);
 /// A line end alone.
@@ -26,9 +40,6 @@ void emit_empty_line(Compilation& c);
 void emit_equate(Compilation& c, std::string_view name, std::string_view value);
 /// The closing directive: empty line, ".end", empty line.
 void emit_end_directive(Compilation& c);
-/// Writes the annotation of the current source line if it is still owed.
-void flush_annotation(Compilation& c);
-
 /// Ends the run with `message` at the current source line.
 [[noreturn]] void fail(const Compilation& c, const std::string& message);
 /// Records a warning for the current source line when warnings are on.

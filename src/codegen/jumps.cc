@@ -11,12 +11,12 @@ namespace basz80 {
 
 void compile_goto(Compilation& c, std::string_view argument) {
   note_label_use(c, argument);
-  emit_instruction(c, {"JP ", argument});
+  emit_instruction(c, "JP ", argument);
 }
 
 void compile_gosub(Compilation& c, std::string_view argument) {
   note_label_use(c, argument);
-  emit_instruction(c, {"CALL ", argument});
+  emit_instruction(c, "CALL ", argument);
 }
 
 void compile_sub(Compilation& c, std::string_view argument) {
@@ -24,18 +24,18 @@ void compile_sub(Compilation& c, std::string_view argument) {
   c.open_sub_name = std::string(argument);
   c.open_sub_line = c.line_number;
   note_label_definition(c, argument);
-  emit_label(c, {argument, ":"});
+  emit_label(c, argument, ":");
 }
 
 void compile_endsub(Compilation& c) {
-  emit_instruction(c, {"RET"});
+  emit_instruction(c, "RET");
   c.state.output_channel = 2;
 }
 
 void compile_end(Compilation& c, std::string_view argument) {
   if (!argument.empty())
     warn(c, "testo dopo end ignorato: end compila HALT (per chiudere un if si usa endif)");
-  emit_instruction(c, {"HALT"});
+  emit_instruction(c, "HALT");
 }
 
 }  // namespace basz80

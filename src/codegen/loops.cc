@@ -44,7 +44,7 @@ void compile_next(Compilation& c) {
   const std::string_view v = trim_right(entry.variable_name);
   compile_assignment(c, join({v, "=", v, "+", "1"}));
   compile_if(c, join({v, "#", number_text(entry.exit_value)}));
-  emit_instruction(c, {"jp __for", entry.label_suffix});
+  emit_instruction(c, "jp __for", entry.label_suffix);
   compile_endif(c);
   c.loops.entries.pop_back();
 }

@@ -26,23 +26,26 @@ PortArgument split_port_argument(Compilation& c, std::string_view argument, cons
   return {trim(left_text(work, comma - 1)), trim(right_text(work, static_cast<int>(work.size()) - comma))};
 }
 
+std::string_view trim_parentheses(std::string_view operand) { return operand.substr(1, operand.size() - 2); }
+
 }  // namespace
 
 void compile_input(Compilation& c, std::string_view argument) {
   const PortArgument a = split_port_argument(c, argument, "input");
   const std::optional<int> slot = find_variable(c, a.operand);
   check_operand(c, a.operand, slot.has_value());
-  const std::string address = slot ? number_text(variable_address(c, *slot)) : std::string(a.operand);
-  emit_instruction(c, {"IN A,(", a.port, ")"});
-  emit_instruction(c, {"LD (", address, "),A"});
+  // The memory operand without its parentheses.
+  const std::string_view address = slot ? trim_parentheses(address_operand(c, *slot)) : a.operand;
+  emit_instruction(c, "IN A,(", a.port, ")");
+  emit_instruction(c, "LD (", address, "),A");
 }
 
 void compile_output(Compilation& c, std::string_view argument) {
   const PortArgument a = split_port_argument(c, argument, "output");
   const std::optional<int> slot = find_variable(c, a.operand);
   check_operand(c, a.operand, slot.has_value());
-  emit_instruction(c, {"LD A,", slot ? address_operand(c, *slot) : std::string(a.operand)});
-  emit_instruction(c, {"OUT (", a.port, "),A"});
+  emit_instruction(c, "LD A,", slot ? address_operand(c, *slot) : a.operand);
+  emit_instruction(c, "OUT (", a.port, "),A");
 }
 
 }  // namespace basz80

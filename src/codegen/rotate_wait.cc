@@ -41,7 +41,7 @@ void compile_rotate(Compilation& c, std::string_view argument) {
   if (direction != "l" && direction != "r")
     warn(c, "direzione di rotate \"" + std::string(direction) + "\" né l né r: ruota a destra");
   write_rotate_access(c, "LD A,(", slot, name, ")");
-  emit_instruction(c, {direction == "l" ? "RLCA" : "RRCA"});
+  emit_instruction(c, direction == "l" ? "RLCA" : "RRCA");
   write_rotate_access(c, "LD (", slot, name, "),A");
 }
 
@@ -50,11 +50,11 @@ void compile_wait(Compilation& c, std::string_view argument) {
   const std::optional<int> slot = find_variable(c, argument);
   check_operand(c, argument, slot.has_value());
   if (slot)
-    emit_instruction(c, {"LD A,(", format_number(variable_address(c, *slot)), ")"});
+    emit_instruction(c, "LD A,(", format_number(variable_address(c, *slot)), ")");
   else
-    emit_instruction(c, {"LD A,", argument});
-  emit_instruction(c, {"DEC A"});
-  emit_instruction(c, {"CALL _wait"});
+    emit_instruction(c, "LD A,", argument);
+  emit_instruction(c, "DEC A");
+  emit_instruction(c, "CALL _wait");
 }
 
 }  // namespace basz80

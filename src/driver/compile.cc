@@ -57,7 +57,7 @@ void append_subroutine_spool(Compilation& c) {
     throw CompileError("sub \"" + c.open_sub_name + "\" non chiusa da endsub alla fine del sorgente",
                        c.open_sub_line);
   if (c.spool.empty()) return;
-  emit_label(c, {"; subroutines usate nel programma"});
+  emit_label(c, "; subroutines usate nel programma");
   const std::string_view spool = c.spool.completed();
   if (reads_back_unchanged(spool)) {
     c.listing.write_lines(spool);

@@ -78,8 +78,7 @@ struct Compilation {
   Options options;
   std::string source_name;
 
-  std::string current_line;  ///< the line being compiled, folded
-  std::string raw_line;      ///< the same line as read, for --annotate
+  std::string raw_line;  ///< the line being compiled as read, for --annotate
   int line_number = 0;
   bool annotation_pending = false;
 

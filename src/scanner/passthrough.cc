@@ -3,6 +3,7 @@
 #include "codegen/emit.h"
 #include "driver/compiler_state.h"
 #include "driver/warnings.h"
+#include "scanner/scanner.h"
 #include "text/failure.h"
 #include "text/number.h"
 #include "text/text.h"
@@ -11,44 +12,41 @@ namespace basz80 {
 
 void write_label(Compilation& c, std::string_view label) {
   note_label_definition(c, label);
-  emit_label(c, {label, ":"});
+  emit_label(c, label, ":");
 }
 
-void compile_comment(Compilation& c, std::string_view argument) { emit_label(c, {"; ", argument}); }
+void compile_comment(Compilation& c, std::string_view argument) { emit_label(c, "; ", argument); }
 
 void compile_asm_block(Compilation& c) {
   const int asm_line = c.line_number;
   for (;;) {
     if (c.source.at_end()) throw CompileError("blocco asm non chiuso da endasm", asm_line);
-    ++c.line_number;
-    c.source.read_line(c.current_line);
-    fold_case(c.current_line);
-    const std::string_view line = trim(c.current_line);
+    const std::string_view line = trim(read_folded_line(c));
     if (line.empty())
       emit_empty_line(c);
     else if (line == "endasm")
       return;
     else if (const int colon = find_text(1, line, ":"); colon != 0) {
       note_label_definition(c, trim(left_text(line, colon - 1)));
-      emit_label(c, {line});
+      emit_label(c, line);
     } else
-      emit_instruction(c, {line});
+      emit_instruction(c, line);
   }
 }
 
 void compile_ramtop(Compilation& c, std::string_view argument) {
-  emit_label(c, {"; ramtop = ", argument});
+  emit_label(c, "; ramtop = ", argument);
   c.state.ram_top = to_single(parse_number(argument));
 }
 
 void compile_rambottom(Compilation& c, std::string_view argument) {
-  emit_label(c, {"; rambottom = ", argument});
+  emit_label(c, "; rambottom = ", argument);
   c.state.ram_bottom = to_single(parse_number(argument));
 }
 
 void compile_start(Compilation& c, std::string_view) {
-  emit_label(c, {"_inizio:"});
-  emit_instruction(c, {"LD SP,", number_text(c.state.ram_top)});
+  emit_label(c, "_inizio:");
+  emit_instruction(c, "LD SP,", number_text(c.state.ram_top));
   c.state.start_seen = 1;
 }
 

@@ -132,15 +132,22 @@ void compile_line(Compilation& c, std::string_view line) {
     warn_unrecognised(c, line, keyword);
 }
 
+std::string_view read_folded_line(Compilation& c) {
+  ++c.line_number;
+  const LineBytes line = c.source.next_line();
+  fold_case(line.data, line.size);
+  return line;
+}
+
 void scan_source(Compilation& c) {
   while (!c.source.at_end()) {
     ++c.line_number;
-    c.source.read_line(c.current_line);
-    if (c.options.annotate) c.raw_line = c.current_line;
-    if (c.options.warnings && c.current_line.find('\n') != std::string::npos)
+    const LineBytes read = c.source.next_line();
+    if (c.options.annotate) c.raw_line.assign(read);
+    if (c.options.warnings && std::string_view(read).find('\n') != std::string_view::npos)
       warn(c, "riga con line feed senza carriage return: le righe che seguono fanno parte di questa");
-    fold_case(c.current_line);
-    const std::string_view line = trim_left(c.current_line);
+    fold_case(read.data, read.size);
+    const std::string_view line = trim_left(read);
     if (line.empty()) continue;
     c.annotation_pending = c.options.annotate;
     compile_line(c, line);

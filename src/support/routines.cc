@@ -101,9 +101,9 @@ void write_support_routines(Compilation& c) {
     emit_empty_line(c);
     for (const RoutineLine& line : routine.lines) {
       if (line.is_label)
-        emit_label(c, {line.text});
+        emit_label(c, line.text);
       else
-        emit_instruction(c, {line.text});
+        emit_instruction(c, line.text);
     }
   }
 }

@@ -1,6 +1,8 @@
 #include "symbols/variables.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "codegen/emit.h"
 #include "driver/compiler_state.h"
@@ -11,9 +13,34 @@
 namespace basz80 {
 
 std::uint32_t VariableTable::hash(std::string_view name) {
-  std::uint32_t h = 2166136261U;  // FNV-1a: names are short
-  for (char ch : name) h = (h ^ static_cast<unsigned char>(ch)) * 16777619U;
-  return h;
+  // Eight bytes at a time; the last word may overlap the one before it.
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  const char* p = name.data();
+  std::size_t n = name.size();
+  std::uint64_t h = n * kMultiplier;
+  auto mix = [&h](std::uint64_t word) {
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 29;
+  };
+  std::uint64_t word = 0;
+  if (n >= 8) {
+    for (; n > 8; n -= 8, p += 8) {
+      std::memcpy(&word, p, 8);
+      mix(word);
+    }
+    std::memcpy(&word, p + n - 8, 8);
+    mix(word);
+  } else if (n >= 4) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    mix(first | static_cast<std::uint64_t>(last) << 32);
+  } else if (n > 0) {
+    mix(static_cast<unsigned char>(p[0]) | static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
+        static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16);
+  }
+  return static_cast<std::uint32_t>(h >> 32);
 }
 
 std::size_t VariableTable::bucket_of(std::string_view name, std::uint32_t h) const {
@@ -31,6 +58,7 @@ int VariableTable::first_slot(std::string_view name) const {
 int VariableTable::add(std::string_view name) {
   const int slot = variable_count();
   names_.emplace_back(name);
+  if (operand_cache_.size() < names_.size()) operand_cache_.resize(names_.size() * 2);
   const std::uint32_t h = hash(name);
   Bucket& b = buckets_[bucket_of(name, h)];
   if (b.slot >= 0) return slot;  // a second declaration: the first slot stays the one found
@@ -52,20 +80,17 @@ std::optional<int> VariableTable::find(std::string_view name) const {
   return std::nullopt;
 }
 
-const std::string& VariableTable::address_operand(int slot, float ram_bottom) const {
-  if (ram_bottom != cache_bottom_ || std::signbit(ram_bottom) != std::signbit(cache_bottom_)) {
-    operand_cache_.clear();
-    cache_bottom_ = ram_bottom;
+std::string_view VariableTable::address_operand(int slot, float ram_bottom) const {
+  if (std::bit_cast<std::uint32_t>(ram_bottom) != cache_bottom_) {
+    for (std::string& text : operand_cache_) text.clear();
+    cache_bottom_ = std::bit_cast<std::uint32_t>(ram_bottom);
   }
-  const auto index = static_cast<std::size_t>(slot);
-  if (index >= operand_cache_.size()) operand_cache_.resize(index + 1);
-  std::string& text = operand_cache_[index];
+  std::string& text = operand_cache_[static_cast<std::size_t>(slot)];
   if (text.empty()) {
-    std::string built(1, '(');
-    append_number(built, ram_bottom + static_cast<float>(slot));
-    if (built[1] == ' ') built.erase(1, 1);
-    built.push_back(')');
-    text = std::move(built);
+    text.push_back('(');
+    append_number(text, ram_bottom + static_cast<float>(slot));
+    if (text[1] == ' ') text.erase(1, 1);
+    text.push_back(')');
   }
   return text;
 }
@@ -74,17 +99,12 @@ float variable_address(const Compilation& c, int slot) {
   return c.state.ram_bottom + static_cast<float>(slot);
 }
 
-std::string address_operand(const Compilation& c, int slot) {
+std::string_view address_operand(const Compilation& c, int slot) {
   return c.variables.address_operand(slot, c.state.ram_bottom);
 }
 
 std::optional<int> find_variable(const Compilation& c, std::string_view name) {
   return c.variables.find(name);
-}
-
-std::string operand_text(const Compilation& c, std::string_view name) {
-  if (auto slot = find_variable(c, name)) return address_operand(c, *slot);
-  return std::string(name);
 }
 
 void declare_variable(Compilation& c, std::string_view name) {

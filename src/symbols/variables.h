@@ -23,8 +23,9 @@ class VariableTable {
   std::optional<int> find(std::string_view name) const;
   bool contains(std::string_view name) const { return first_slot(name) >= 0; }
   int variable_count() const { return static_cast<int>(names_.size()); }
-  /// "(" address ")" of a slot for the given ram_bottom; kept until ram_bottom changes.
-  const std::string& address_operand(int slot, float ram_bottom) const;
+  /// "(" address ")" of a slot for the given ram_bottom; the text stays valid until
+  /// ram_bottom changes or a name is added.
+  std::string_view address_operand(int slot, float ram_bottom) const;
 
  private:
   // Open addressing over the distinct names: each bucket holds the first slot of one
@@ -41,18 +42,18 @@ class VariableTable {
   std::vector<std::string> names_;
   std::vector<Bucket> buckets_ = std::vector<Bucket>(64, Bucket{0, -1});
   std::size_t distinct_ = 0;
-  mutable std::vector<std::string> operand_cache_;
-  mutable float cache_bottom_ = 0;
+  // By slot, for the ram_bottom whose bits are cache_bottom_; an empty text is not
+  // built yet. Resized only by add(), so that a statement's operands stay in place.
+  mutable std::vector<std::string> operand_cache_ = std::vector<std::string>(table_capacity);
+  mutable std::uint32_t cache_bottom_ = 0;
 };
 
 /// Address of a slot: ram_bottom + slot, in single precision.
 float variable_address(const Compilation& c, int slot);
 /// "(" address ")" for a slot, the form of a memory operand.
-std::string address_operand(const Compilation& c, int slot);
+std::string_view address_operand(const Compilation& c, int slot);
 /// The slot of `name`, if declared.
 std::optional<int> find_variable(const Compilation& c, std::string_view name);
-/// A declared name becomes its memory operand; anything else stays as written.
-std::string operand_text(const Compilation& c, std::string_view name);
 
 // declare NAME
 void declare_variable(Compilation& c, std::string_view name);

@@ -1,5 +1,6 @@
 #include "text/line_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +13,6 @@ namespace basz80 {
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 18;
-constexpr char kEndOfFile = 0x1A;
 
 // Every byte that ends or changes a line is at most 0x1A.
 bool is_special(char c) {
@@ -39,72 +39,99 @@ const char* skip_plain_bytes(const char* p, const char* end) {
   return p;
 }
 
+// The first special byte at or after `p`, or `end`.
+const char* find_special(const char* p, const char* end) {
+  for (;;) {
+    p = skip_plain_bytes(p, end);
+    if (p == end || is_special(*p)) return p;
+    ++p;
+  }
+}
+
+[[noreturn]] void fail_line_too_long() { throw CompileError("riga più lunga di 32767 caratteri"); }
+
 }  // namespace
 
-LineReader::LineReader(std::string_view bytes) : data_(bytes) {}
+LineReader::LineReader(std::string_view bytes)
+    : memory_(bytes), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)), capacity_(kBlockSize) {}
 
 LineReader::LineReader(std::FILE* file)
-    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)), capacity_(kBlockSize) {}
 
 bool LineReader::refill() {
   if (stopped_) return false;
-  if (position_ < data_.size()) return true;
-  if (file_ != nullptr) {
-    std::size_t got = std::fread(buffer_.get(), 1, kBlockSize, file_);
-    if (got == 0 && std::ferror(file_)) throw CompileError("errore di lettura del sorgente");
-    data_ = std::string_view(buffer_.get(), got);
-    position_ = 0;
-    if (got > 0) return true;
-  }
-  stopped_ = true;
-  return false;
-}
-
-int LineReader::peek() {
-  if (!fill()) return -1;
-  char c = data_[position_];
-  if (c == kEndOfFile) {
-    stopped_ = true;
-    return -1;
-  }
-  return static_cast<unsigned char>(c);
-}
-
-bool LineReader::at_end() { return peek() < 0; }
-
-void LineReader::read_line(std::string& line) {
-  if (at_end()) throw CompileError("fine del sorgente inattesa");
-  line.clear();
-  for (;;) {
-    if (!fill()) return;
-    const char* begin = data_.data() + position_;
-    const char* end = data_.data() + data_.size();
-    const char* p = begin;
-    for (;;) {
-      p = skip_plain_bytes(p, end);
-      if (p == end || is_special(*p)) break;
-      ++p;
+  if (!exhausted_ && (position_ != 0 || end_ != capacity_)) {
+    if (position_ != 0) {
+      std::memmove(buffer_.get(), buffer_.get() + position_, end_ - position_);
+      end_ -= position_;
+      position_ = 0;
     }
+    std::size_t got = 0;
+    if (file_ != nullptr) {
+      got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
+      if (got == 0 && std::ferror(file_)) throw CompileError("errore di lettura del sorgente");
+    } else {
+      got = std::min(memory_.size(), capacity_ - end_);
+      std::memcpy(buffer_.get() + end_, memory_.data(), got);
+      memory_.remove_prefix(got);
+    }
+    end_ += got;
+    if (got == 0) exhausted_ = true;
+  }
+  return position_ < end_;
+}
+
+LineBytes LineReader::next_line() {
+  if (at_end()) throw CompileError("fine del sorgente inattesa");
+  // The usual line lies whole in the buffer, ends with CR and holds no 0x00 or LF.
+  for (bool refilled = false;; refilled = true) {
+    char* begin = buffer_.get() + position_;
+    const char* end = buffer_.get() + end_;
+    const char* p = find_special(begin, end);
+    // A CR as the last byte may be followed by an LF not read yet.
+    if (p != end && *p == '\r' && (p + 1 != end || exhausted_)) {
+      const auto size = static_cast<std::size_t>(p - begin);
+      if (size > kMaxTextLength) fail_line_too_long();
+      position_ += size + 1;
+      if (p + 1 != end && p[1] == '\n') ++position_;
+      return {begin, size};
+    }
+    // Read on only where the line found so far leaves room in the buffer.
+    if (refilled || (p != end && *p != '\r') || exhausted_ || end_ - position_ > capacity_ / 2) break;
+    refill();
+  }
+  return assemble_line();
+}
+
+LineBytes LineReader::assemble_line() {
+  assembled_.clear();
+  std::string& line = assembled_;
+  for (;;) {
+    if (position_ == end_ && !refill()) break;
+    const char* begin = buffer_.get() + position_;
+    const char* end = buffer_.get() + end_;
+    const char* p = find_special(begin, end);
     line.append(begin, p);
     position_ += static_cast<std::size_t>(p - begin);
-    if (line.size() > kMaxTextLength) throw CompileError("riga più lunga di 32767 caratteri");
+    if (line.size() > kMaxTextLength) fail_line_too_long();
     if (p == end) continue;
-    char c = *p;
+    const char c = *p;
     if (c == kEndOfFile) {
       stopped_ = true;
-      return;
+      break;
     }
     ++position_;
     if (c == '\0') continue;
     if (c == '\n' || (!line.empty() && line.back() == '\n')) {
       // A line feed, and a carriage return right after a stored line feed, are characters.
       line.push_back(c);
-      if (line.size() > kMaxTextLength) throw CompileError("riga più lunga di 32767 caratteri");
+      if (line.size() > kMaxTextLength) fail_line_too_long();
       continue;
     }
-    if (peek() == '\n') ++position_;
-    return;
+    if ((position_ < end_ || refill()) && buffer_[position_] == '\n') ++position_;
+    break;
   }
+  return {line.data(), line.size()};
 }
 
 }  // namespace basz80

@@ -9,6 +9,14 @@
 
 namespace basz80 {
 
+/// A line handed out by the reader: its bytes may be changed in place, and stay valid
+/// until the next line is read.
+struct LineBytes {
+  char* data;
+  std::size_t size;
+  operator std::string_view() const { return {data, size}; }
+};
+
 class LineReader {
  public:
   /// Reads from bytes held by the caller, which must outlive the reader.
@@ -17,20 +25,34 @@ class LineReader {
   explicit LineReader(std::FILE* file);
 
   /// True when no further byte can be read or the next byte is 0x1A.
-  bool at_end();
-  /// Reads the next line into `line`; at the end of the file the run ends.
-  void read_line(std::string& line);
+  bool at_end() {
+    if (position_ == end_ && !refill()) return true;
+    return stopped_ || buffer_[position_] == kEndOfFile;
+  }
+  /// The next line; at the end of the file the run ends.
+  LineBytes next_line();
+  /// The next line, copied into `line`.
+  void read_line(std::string& line) { line.assign(next_line()); }
 
  private:
-  bool fill() { return position_ < data_.size() ? !stopped_ : refill(); }
+  static constexpr char kEndOfFile = 0x1A;
+
+  /// Reads more bytes after those not yet consumed, which move to the front of the
+  /// buffer; false when there are none left at all.
   bool refill();
-  int peek();
+  /// The general case: a line with 0x00 or LF bytes, cut by the end of the buffer, or
+  /// ended by 0x1A or the end of the file. It is put together in `assembled_`.
+  LineBytes assemble_line();
 
   std::FILE* file_ = nullptr;
+  std::string_view memory_;  // bytes not yet copied into the buffer, when reading from memory
   std::unique_ptr<char[]> buffer_;
-  std::string_view data_;
-  std::size_t position_ = 0;
-  bool stopped_ = false;  // end of file or 0x1A seen
+  std::size_t capacity_ = 0;
+  std::size_t position_ = 0;  // next byte to read
+  std::size_t end_ = 0;       // end of the bytes in the buffer
+  bool exhausted_ = false;    // the source has no further bytes
+  bool stopped_ = false;      // 0x1A seen
+  std::string assembled_;
 };
 
 }  // namespace basz80

@@ -9,26 +9,9 @@
 
 namespace basz80 {
 
-namespace {
-constexpr char kZone[15] = "              ";
-constexpr std::size_t kZoneWidth = 14;
-// Copies n bytes; the short pieces of an instruction line without a library call.
-inline char* copy_bytes(char* out, const char* from, std::size_t n) {
-  if (n >= 8 && n <= 16) {
-    std::memcpy(out, from, 8);
-    std::memcpy(out + n - 8, from + n - 8, 8);
-  } else if (n >= 4 && n < 8) {
-    std::memcpy(out, from, 4);
-    std::memcpy(out + n - 4, from + n - 4, 4);
-  } else if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
-  } else {
-    std::memcpy(out, from, n);
-  }
-  return out + n;
-}
-
-}  // namespace
+using sink_detail::copy_bytes;
+using sink_detail::kZone;
+using sink_detail::kZoneWidth;
 
 Sink::Sink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {
   grow(kFlushSize + (1 << 16));

@@ -11,6 +11,43 @@
 
 namespace basz80 {
 
+namespace sink_detail {
+
+inline constexpr char kZone[15] = "              ";
+inline constexpr std::size_t kZoneWidth = 14;
+
+// Copies n bytes; the short pieces of a listing line without a library call.
+inline char* copy_bytes(char* out, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+  } else {
+    std::memcpy(out, from, n);
+  }
+  return out + n;
+}
+
+// A piece is a string literal, whose size is known when compiling, or any text.
+template <std::size_t N>
+constexpr std::size_t piece_size(const char (&)[N]) {
+  return N - 1;
+}
+inline std::size_t piece_size(std::string_view piece) { return piece.size(); }
+
+template <std::size_t N>
+inline char* put(char* out, const char (&piece)[N]) {
+  std::memcpy(out, piece, N - 1);
+  return out + N - 1;
+}
+inline char* put(char* out, std::string_view piece) { return copy_bytes(out, piece.data(), piece.size()); }
+
+}  // namespace sink_detail
+
 class Sink {
  public:
   /// A sink held in memory.
@@ -41,6 +78,30 @@ class Sink {
   /// A whole line: a zone separator first when `instruction`, then the pieces, then
   /// the line end.
   void write_whole_line(bool instruction, std::initializer_list<std::string_view> pieces);
+  /// The same for a fixed number of pieces, each a string literal or a text.
+  template <typename... Pieces>
+  void write_line_of(bool instruction, const Pieces&... pieces) {
+    using namespace sink_detail;
+    std::size_t indent = 0;
+    if (instruction) {
+      if (size_ == line_start_)
+        indent = kZoneWidth;  // the usual case: the separator at column 0
+      else
+        write_zone();
+    }
+    const std::size_t length = indent + (piece_size(pieces) + ... + 2);
+    char* out = reserve(length);
+    if (indent != 0) {
+      std::memcpy(out, kZone, kZoneWidth);
+      out += kZoneWidth;
+    }
+    ((out = put(out, pieces)), ...);
+    out[0] = '\r';
+    out[1] = '\n';
+    size_ += length;
+    line_start_ = size_;
+    if (file_ != nullptr && size_ >= kFlushSize) flush();
+  }
   /// Characters on the current line: bytes from 0x20 count 1, control bytes 0, CR
   /// resets, modulo 256.
   int column() const;

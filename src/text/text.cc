@@ -32,17 +32,22 @@ constexpr std::array<std::uint8_t, 256> make_cp850_lower() {
 constexpr std::array<std::uint8_t, 256> kCp850Lower = make_cp850_lower();
 
 // ASCII A-Z, and U+00C0..U+00DE except U+00D7 (the Latin-1 capitals), to small letters.
-void fold_utf8(std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+void fold_utf8(char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c >= 'A' && c <= 'Z') {
       text[i] = static_cast<char>(c + 32);
-    } else if (c == 0xC3 && i + 1 < text.size()) {
+    } else if (c == 0xC3 && i + 1 < size) {
       auto next = static_cast<unsigned char>(text[i + 1]);
       if (next >= 0x80 && next <= 0x9E && next != 0x97) text[i + 1] = static_cast<char>(next + 0x20);
       ++i;
     }
   }
+}
+
+void lower_cp850(char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i)
+    text[i] = static_cast<char>(kCp850Lower[static_cast<unsigned char>(text[i])]);
 }
 
 }  // namespace
@@ -72,21 +77,7 @@ std::string_view right_text(std::string_view text, int n) {
   return count >= text.size() ? text : text.substr(text.size() - count);
 }
 
-std::string_view trim_left(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && text[first] == ' ') ++first;
-  return text.substr(first);
-}
-
-std::string_view trim_right(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return text.substr(0, end);
-}
-
-void to_lower(std::string& text) {
-  for (char& c : text) c = static_cast<char>(kCp850Lower[static_cast<unsigned char>(c)]);
-}
+void to_lower(std::string& text) { lower_cp850(text.data(), text.size()); }
 
 bool is_utf8(std::string_view text) {
   std::size_t i = 0;
@@ -121,21 +112,33 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
-void fold_case(std::string& text) {
+void fold_case(char* text, std::size_t size) {
   // ASCII letters fold the same under both rules; bytes from 0x80 decide the rule.
-  auto* bytes = reinterpret_cast<unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  unsigned char high = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char c = bytes[i];
-    high |= c;
-    bytes[i] = static_cast<unsigned char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+  // Eight bytes at a time: a flag in bit 7 of each byte from A to Z, moved to bit 5.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    high |= word;
+    const std::uint64_t seven = word & ~kHigh;
+    const std::uint64_t capital =
+        (seven + (0x80 - 'A') * kOnes) & ~(seven + (0x80 - 'Z' - 1) * kOnes) & ~word & kHigh;
+    word |= capital >> 2;
+    std::memcpy(text + i, &word, 8);
   }
-  if ((high & 0x80) == 0) return;
-  if (is_utf8(text))
-    fold_utf8(text);
+  for (; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    high |= c;
+    text[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+  }
+  if ((high & kHigh) == 0) return;
+  if (is_utf8({text, size}))
+    fold_utf8(text, size);
   else
-    to_lower(text);
+    lower_cp850(text, size);
 }
 
 void fail_text_too_long() { throw CompileError("testo più lungo di 32767 caratteri"); }

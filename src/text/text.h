@@ -18,8 +18,16 @@ int find_text(int start, std::string_view text, std::string_view pattern);
 std::string_view left_text(std::string_view text, int n);
 /// Last `n` bytes; a negative count ends the run.
 std::string_view right_text(std::string_view text, int n);
-std::string_view trim_left(std::string_view text);
-std::string_view trim_right(std::string_view text);
+inline std::string_view trim_left(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  return text.substr(first);
+}
+inline std::string_view trim_right(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
+}
 /// trim_right, then trim_left.
 inline std::string_view trim(std::string_view text) { return trim_left(trim_right(text)); }
 
@@ -27,7 +35,8 @@ inline std::string_view trim(std::string_view text) { return trim_left(trim_righ
 void to_lower(std::string& text);
 /// Lower-casing of a source line or name: by code point when the text is UTF-8 with
 /// non-ASCII bytes, by code page 850 otherwise.
-void fold_case(std::string& text);
+void fold_case(char* text, std::size_t size);
+inline void fold_case(std::string& text) { fold_case(text.data(), text.size()); }
 /// True when `text` is well-formed UTF-8.
 bool is_utf8(std::string_view text);
 
