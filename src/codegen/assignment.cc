@@ -38,6 +38,15 @@ struct Operand {
   bool is_variable = false;
 };
 
+// The bytes locate_operators stops at: "=", the symbol operators and the blank that
+// starts a word operator.
+constexpr std::array<bool, 256> make_operator_bytes() {
+  std::array<bool, 256> marks{};
+  for (unsigned char ch : std::string_view("=+-*/ ")) marks[ch] = true;
+  return marks;
+}
+constexpr std::array<bool, 256> kOperatorBytes = make_operator_bytes();
+
 // The first position of each operator's searched text, and of the "=", as find_text
 // from 1 would give them, in one pass over the statement.
 std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equals) {
@@ -47,6 +56,7 @@ std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equ
   };
   auto word_at = [&](std::size_t i, std::string_view word) { return s.compare(i, word.size(), word) == 0; };
   for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!kOperatorBytes[static_cast<unsigned char>(s[i])]) continue;
     switch (s[i]) {
       case '=':
         if (equals == 0) equals = static_cast<int>(i + 1);
@@ -55,13 +65,12 @@ std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equ
       case '-': note(1, i); break;
       case '*': note(5, i); break;
       case '/': note(6, i); break;
-      case ' ':
+      default:  // a blank
         if (i + 1 == s.size()) break;
         if (s[i + 1] == 'a' && word_at(i, kOperators[2].searched)) note(2, i);
         if (s[i + 1] == 'x' && word_at(i, kOperators[3].searched)) note(3, i);
         if (s[i + 1] == 'o' && word_at(i, kOperators[4].searched)) note(4, i);
         break;
-      default: break;
     }
   }
   return position;

@@ -60,7 +60,7 @@ void append_subroutine_spool(Compilation& c) {
   emit_label(c, "; subroutines usate nel programma");
   const std::string_view spool = c.spool.completed();
   if (reads_back_unchanged(spool)) {
-    c.listing.write_lines(spool);
+    c.listing.write_lines_of(c.spool);
     return;
   }
   LineReader reader(spool);

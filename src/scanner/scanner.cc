@@ -77,6 +77,14 @@ const Statement* find_statement(std::string_view keyword) {
   return nullptr;
 }
 
+// The bytes that can split a line into keyword and argument.
+constexpr std::array<bool, 256> make_split_bytes() {
+  std::array<bool, 256> marks{};
+  marks[' '] = marks['#'] = marks[':'] = true;
+  return marks;
+}
+constexpr std::array<bool, 256> kSplitBytes = make_split_bytes();
+
 void warn_unrecognised(Compilation& c, std::string_view line, std::string_view keyword) {
   if (!c.options.warnings) return;
   std::string why;
@@ -99,6 +107,7 @@ void compile_line(Compilation& c, std::string_view line) {
   int colon = 0;
   for (int i = 0; i < length; ++i) {
     const char ch = line[static_cast<std::size_t>(i)];
+    if (!kSplitBytes[static_cast<unsigned char>(ch)]) continue;
     if (ch == ' ') {
       blank = i + 1;
       break;

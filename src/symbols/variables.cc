@@ -80,7 +80,7 @@ std::optional<int> VariableTable::find(std::string_view name) const {
   return std::nullopt;
 }
 
-std::string_view VariableTable::address_operand(int slot, float ram_bottom) const {
+std::string_view VariableTable::build_operand(int slot, float ram_bottom) const {
   if (std::bit_cast<std::uint32_t>(ram_bottom) != cache_bottom_) {
     for (std::string& text : operand_cache_) text.clear();
     cache_bottom_ = std::bit_cast<std::uint32_t>(ram_bottom);

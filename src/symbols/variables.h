@@ -1,6 +1,7 @@
 // Byte variables: names in numbered slots; slot i lives at ram_bottom + i.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +26,13 @@ class VariableTable {
   int variable_count() const { return static_cast<int>(names_.size()); }
   /// "(" address ")" of a slot for the given ram_bottom; the text stays valid until
   /// ram_bottom changes or a name is added.
-  std::string_view address_operand(int slot, float ram_bottom) const;
+  std::string_view address_operand(int slot, float ram_bottom) const {
+    if (std::bit_cast<std::uint32_t>(ram_bottom) == cache_bottom_) {
+      const std::string& text = operand_cache_[static_cast<std::size_t>(slot)];
+      if (!text.empty()) return text;
+    }
+    return build_operand(slot, ram_bottom);
+  }
 
  private:
   // Open addressing over the distinct names: each bucket holds the first slot of one
@@ -34,6 +41,7 @@ class VariableTable {
     std::uint32_t hash;
     std::int32_t slot;
   };
+  std::string_view build_operand(int slot, float ram_bottom) const;
   static std::uint32_t hash(std::string_view name);
   /// The bucket of `name`, or the empty bucket where it would go.
   std::size_t bucket_of(std::string_view name, std::uint32_t h) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <utility>
 
 #include "text/failure.h"
@@ -19,9 +20,10 @@ Sink::Sink(std::FILE* file, std::string name) : file_(file), name_(std::move(nam
 
 void Sink::grow(std::size_t n) {
   const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{1} << 12});
-  auto data = std::make_unique_for_overwrite<char[]>(capacity);
-  if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
-  data_ = std::move(data);
+  void* data = std::realloc(data_.get(), capacity);
+  if (data == nullptr) throw std::bad_alloc();
+  data_.release();
+  data_.reset(static_cast<char*>(data));
   capacity_ = capacity;
 }
 
@@ -35,7 +37,7 @@ void Sink::write_number(float value) {
 int Sink::column() const {
   unsigned column = 0;
   for (std::size_t i = line_start_; i < size_; ++i) {
-    auto c = static_cast<unsigned char>(data_[i]);
+    auto c = static_cast<unsigned char>(data_.get()[i]);
     if (c == '\r')
       column = 0;
     else if (c >= 0x20)
@@ -82,12 +84,27 @@ void Sink::write_lines(std::string_view lines) {
   }
 }
 
-void Sink::flush() {
-  if (file_ == nullptr || line_start_ == 0) return;
-  if (std::fwrite(data_.get(), 1, line_start_, file_) != line_start_ || std::fflush(file_) != 0) {
+void Sink::write_lines_of(const Sink& other) {
+  // Straight to the file when there is one: the lines need no copy here.
+  if (file_ == nullptr || size_ != line_start_) {
+    write_lines(other.completed());
+    return;
+  }
+  flush();
+  write_to_file(other.completed());
+}
+
+void Sink::write_to_file(std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) {
     const char* reason = errno == ENOSPC ? "disco pieno" : std::strerror(errno);
     throw CompileError("errore di scrittura su \"" + name_ + "\": " + reason, kNoLine);
   }
+  if (!bytes.empty()) flushed_ = true;
+}
+
+void Sink::flush() {
+  if (file_ == nullptr || line_start_ == 0) return;
+  write_to_file(completed());
   std::memmove(data_.get(), data_.get() + line_start_, size_ - line_start_);
   size_ -= line_start_;
   line_start_ = 0;

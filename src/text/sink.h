@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -75,6 +76,8 @@ class Sink {
   }
   /// Whole lines, each already ended by CR LF.
   void write_lines(std::string_view lines);
+  /// The completed lines of `other`, which is held in memory, each ended by CR LF.
+  void write_lines_of(const Sink& other);
   /// A whole line: a zone separator first when `instruction`, then the pieces, then
   /// the line end.
   void write_whole_line(bool instruction, std::initializer_list<std::string_view> pieces);
@@ -123,10 +126,14 @@ class Sink {
     return data_.get() + size_;
   }
   void grow(std::size_t n);
+  void write_to_file(std::string_view bytes);
 
   std::FILE* file_ = nullptr;
   std::string name_;
-  std::unique_ptr<char[]> data_;
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> data_;  // malloc'd, so that growing can move pages instead of bytes
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t line_start_ = 0;

@@ -10,8 +10,6 @@ namespace basz80 {
 
 namespace {
 
-void fail_negative_count() { throw CompileError("istruzione incompleta: manca un separatore"); }
-
 // Capital letter, small letter, in code page 850 above 0x7F.
 constexpr std::uint8_t kCp850Capitals[][2] = {
     {0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82}, {0x92, 0x91}, {0x99, 0x94},
@@ -66,16 +64,7 @@ int find_text(int start, std::string_view text, std::string_view pattern) {
   return at == std::string_view::npos ? 0 : static_cast<int>(at + 1);
 }
 
-std::string_view left_text(std::string_view text, int n) {
-  if (n < 0) fail_negative_count();
-  return text.substr(0, static_cast<std::size_t>(n));
-}
-
-std::string_view right_text(std::string_view text, int n) {
-  if (n < 0) fail_negative_count();
-  auto count = static_cast<std::size_t>(n);
-  return count >= text.size() ? text : text.substr(text.size() - count);
-}
+void fail_negative_count() { throw CompileError("istruzione incompleta: manca un separatore"); }
 
 void to_lower(std::string& text) { lower_cp850(text.data(), text.size()); }
 
@@ -117,22 +106,30 @@ void fold_case(char* text, std::size_t size) {
   // Eight bytes at a time: a flag in bit 7 of each byte from A to Z, moved to bit 5.
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  std::uint64_t high = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + i, 8);
-    high |= word;
+  auto fold_word = [](std::uint64_t word) {
     const std::uint64_t seven = word & ~kHigh;
     const std::uint64_t capital =
         (seven + (0x80 - 'A') * kOnes) & ~(seven + (0x80 - 'Z' - 1) * kOnes) & ~word & kHigh;
-    word |= capital >> 2;
-    std::memcpy(text + i, &word, 8);
-  }
-  for (; i < size; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    high |= c;
-    text[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+    return word | capital >> 2;
+  };
+  std::uint64_t high = 0;
+  if (size >= 8) {
+    // The last word may overlap the one before: folding twice changes nothing.
+    for (std::size_t i = 0;; i += 8) {
+      if (i + 8 > size) i = size - 8;
+      std::uint64_t word;
+      std::memcpy(&word, text + i, 8);
+      high |= word;
+      word = fold_word(word);
+      std::memcpy(text + i, &word, 8);
+      if (i + 8 == size) break;
+    }
+  } else {
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      high |= c;
+      text[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+    }
   }
   if ((high & kHigh) == 0) return;
   if (is_utf8({text, size}))

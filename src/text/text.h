@@ -14,10 +14,19 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 
 /// Position of the first `pattern` in `text` at or after `start`; 0 when absent.
 int find_text(int start, std::string_view text, std::string_view pattern);
+/// Ends the run: a count is negative.
+[[noreturn]] void fail_negative_count();
 /// First `n` bytes; a negative count ends the run.
-std::string_view left_text(std::string_view text, int n);
+inline std::string_view left_text(std::string_view text, int n) {
+  if (n < 0) fail_negative_count();
+  return text.substr(0, static_cast<std::size_t>(n));
+}
 /// Last `n` bytes; a negative count ends the run.
-std::string_view right_text(std::string_view text, int n);
+inline std::string_view right_text(std::string_view text, int n) {
+  if (n < 0) fail_negative_count();
+  const auto count = static_cast<std::size_t>(n);
+  return count >= text.size() ? text : text.substr(text.size() - count);
+}
 inline std::string_view trim_left(std::string_view text) {
   std::size_t first = 0;
   while (first < text.size() && text[first] == ' ') ++first;
