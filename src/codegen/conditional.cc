@@ -1,6 +1,7 @@
 // if / else / endif: a byte compare and jumps that enter the block or leave it for
 // the block's label "__if" SUFFIX.
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "codegen/codegen.h"
@@ -31,6 +32,16 @@ constexpr std::array<TestGroup, 4> kTestGroups = {{
     {"#", "JR NZ,$+5", false},
 }};
 
+// The test group of each byte that is a relation, -1 for the others.
+constexpr std::array<std::int8_t, 256> make_relation_groups() {
+  std::array<std::int8_t, 256> groups{};
+  groups.fill(-1);
+  for (std::size_t i = 0; i < kTestGroups.size(); ++i)
+    groups[static_cast<unsigned char>(kTestGroups[i].relation[0])] = static_cast<std::int8_t>(i);
+  return groups;
+}
+constexpr std::array<std::int8_t, 256> kRelationGroup = make_relation_groups();
+
 std::string_view if_operand(Compilation& c, std::string_view name) {
   const std::optional<int> slot = find_variable(c, name);
   check_operand(c, name, slot.has_value());
@@ -42,18 +53,22 @@ std::string_view if_operand(Compilation& c, std::string_view name) {
 void compile_if(Compilation& c, std::string_view argument) {
   bump(c.state.if_counter);
 
+  // The first position of each relation, in one pass.
   std::array<int, kTestGroups.size()> position{};
-  int cut = 0;
-  for (std::size_t i = 0; i < kTestGroups.size(); ++i) {
-    position[i] = find_text(1, argument, kTestGroups[i].relation);
-    if (position[i] != 0) cut = position[i];
+  for (std::size_t at = 0; at < argument.size(); ++at) {
+    const int group = kRelationGroup[static_cast<unsigned char>(argument[at])];
+    if (group >= 0 && position[static_cast<std::size_t>(group)] == 0)
+      position[static_cast<std::size_t>(group)] = static_cast<int>(at + 1);
   }
+  int cut = 0;
+  for (int p : position)
+    if (p != 0) cut = p;
   if (cut == 0) fail(c, "manca l'operatore di confronto (=, >, <, #) nell'istruzione if");
 
   const std::string_view left = if_operand(c, trim(left_text(argument, cut - 1)));
   const std::string_view right =
       if_operand(c, trim(right_text(argument, static_cast<int>(argument.size()) - cut)));
-  const std::string suffix = number_text(static_cast<float>(c.state.if_counter));
+  const std::string suffix = number_text(c.state.if_counter);
   c.if_labels.entries.push_back({suffix, c.line_number});
 
   emit_instruction(c, "LD A,", right);

@@ -28,9 +28,9 @@ void compile_for(Compilation& c, std::string_view argument) {
 
   bump(c.state.for_counter);
   LoopEntry entry;
-  entry.exit_value = exit_value;
+  entry.exit_text = number_text(exit_value);
   entry.variable_name = std::string(variable_name);
-  entry.label_suffix = number_text(static_cast<float>(c.state.for_counter));
+  entry.label_suffix = number_text(c.state.for_counter);
   entry.line = c.line_number;
   c.loops.entries.push_back(std::move(entry));
 
@@ -42,8 +42,9 @@ void compile_next(Compilation& c) {
   if (c.loop_depth() == 0) fail(c, "next senza un ciclo for aperto");
   const LoopEntry& entry = c.loops.entries.back();
   const std::string_view v = trim_right(entry.variable_name);
-  compile_assignment(c, join({v, "=", v, "+", "1"}));
-  compile_if(c, join({v, "#", number_text(entry.exit_value)}));
+  std::string& statement = c.built_statement;
+  compile_assignment(c, join_into(statement, {v, "=", v, "+", "1"}));
+  compile_if(c, join_into(statement, {v, "#", entry.exit_text}));
   emit_instruction(c, "jp __for", entry.label_suffix);
   compile_endif(c);
   c.loops.entries.pop_back();

@@ -46,7 +46,7 @@ struct IfLabelStack {
 /// One open for loop.
 struct LoopEntry {
   std::string label_suffix;
-  float exit_value = 0;
+  std::string exit_text;  ///< the value that ends the loop, as the exit test names it
   std::string variable_name;
   int line = 0;  ///< source line of the for statement
 };
@@ -78,7 +78,8 @@ struct Compilation {
   Options options;
   std::string source_name;
 
-  std::string raw_line;  ///< the line being compiled as read, for --annotate
+  std::string raw_line;         ///< the line being compiled as read, for --annotate
+  std::string built_statement;  ///< a statement the compiler forms itself, reused
   int line_number = 0;
   bool annotation_pending = false;
 

@@ -155,8 +155,10 @@ void scan_source(Compilation& c) {
     if (c.options.annotate) c.raw_line.assign(read);
     if (c.options.warnings && std::string_view(read).find('\n') != std::string_view::npos)
       warn(c, "riga con line feed senza carriage return: le righe che seguono fanno parte di questa");
-    fold_case(read.data, read.size);
-    const std::string_view line = trim_left(read);
+    // Blanks do not fold and do not decide how the rest folds.
+    const std::size_t blanks = read.size - trim_left(read).size();
+    fold_case(read.data + blanks, read.size - blanks);
+    const std::string_view line(read.data + blanks, read.size - blanks);
     if (line.empty()) continue;
     c.annotation_pending = c.options.annotate;
     compile_line(c, line);

@@ -144,6 +144,13 @@ std::string number_text(float value) {
   return text;
 }
 
+std::string number_text(std::int16_t value) {
+  char digits[8];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<int>(value));
+  (void)ec;
+  return std::string(digits, end);
+}
+
 double parse_number(std::string_view whole) {
   std::string_view text = whole;
   std::size_t i = 0;

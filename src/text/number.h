@@ -16,6 +16,8 @@ std::string format_number(std::int16_t value);
 void append_number(std::string& out, float value);
 /// The text-number form without its leading blank ("200", "-1", "3.5").
 std::string number_text(float value);
+/// The same for a 16-bit counter, whose value a single always holds exactly.
+std::string number_text(std::int16_t value);
 
 /// Reads a number from the start of `text` (decimal, &h hexadecimal, &o octal).
 double parse_number(std::string_view text);

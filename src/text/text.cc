@@ -140,6 +140,15 @@ void fold_case(char* text, std::size_t size) {
 
 void fail_text_too_long() { throw CompileError("testo più lungo di 32767 caratteri"); }
 
+std::string_view join_into(std::string& out, std::initializer_list<std::string_view> pieces) {
+  std::size_t length = 0;
+  for (auto piece : pieces) length += piece.size();
+  check_text_length(length);
+  out.clear();
+  for (auto piece : pieces) out.append(piece);
+  return out;
+}
+
 std::string join(std::initializer_list<std::string_view> pieces) {
   std::size_t length = 0;
   for (auto piece : pieces) length += piece.size();

@@ -51,6 +51,8 @@ bool is_utf8(std::string_view text);
 
 /// Joins the pieces; a result longer than kMaxTextLength ends the run.
 std::string join(std::initializer_list<std::string_view> pieces);
+/// Joins the pieces into `out`, whose storage is reused, and returns it.
+std::string_view join_into(std::string& out, std::initializer_list<std::string_view> pieces);
 /// Ends the run: a text would be longer than kMaxTextLength.
 [[noreturn]] void fail_text_too_long();
 /// Ends the run when `length` exceeds kMaxTextLength.
