@@ -83,6 +83,52 @@ Operand resolve(Compilation& c, std::string_view name) {
   return {name, false};
 }
 
+// The slot of the destination, declared now if it is new.
+int destination_slot(Compilation& c, std::string_view name) {
+  if (const std::optional<int> slot = find_variable(c, name)) return *slot;
+  if (is_constant(c, name))
+    warn(c, "\"" + std::string(name) + "\" è una costante: l'assegnazione dichiara una variabile");
+  declare_variable(c, name);
+  return c.variables.variable_count() - 1;
+}
+
+// The value of LEFT OP RIGHT into A, for every operator in `operators` (bit i for
+// kOperators[i]) with the same two operands.
+void emit_computation(Compilation& c, unsigned operators, std::string_view left_name,
+                      std::string_view right_name) {
+  const Operand right = resolve(c, right_name);
+  const Operand left = resolve(c, left_name);
+  if ((operators & ((1U << kGroupEnd) - 1)) != 0) {
+    if (right.is_variable) {
+      emit_instruction(c, "LD A,", right.text);
+      emit_instruction(c, "LD B,A");
+    } else {
+      emit_instruction(c, "LD B,", right.text);
+    }
+    emit_instruction(c, "LD A,", left.text);
+    for (std::size_t i = 0; i < kGroupEnd; ++i)
+      if ((operators & (1U << i)) != 0) emit_instruction(c, kOperators[i].instruction);
+  }
+  if ((operators & (1U << kMultiply)) != 0) {
+    emit_instruction(c, "LD DE,", left.text);
+    emit_instruction(c, "LD BC,", right.text);
+    emit_instruction(c, kOperators[kMultiply].instruction);
+    c.state.multiply_used = 1;
+  }
+  if ((operators & (1U << kDivide)) != 0) {
+    emit_instruction(c, "LD HL,", left.text);
+    if (left.is_variable) emit_instruction(c, "LD H,0");
+    if (right.is_variable) {
+      emit_instruction(c, "LD A,", right.text);
+      emit_instruction(c, "LD D,A");
+    } else {
+      emit_instruction(c, "LD D,", right.text);
+    }
+    emit_instruction(c, kOperators[kDivide].instruction);
+    c.state.divide_used = 1;
+  }
+}
+
 }  // namespace
 
 void compile_assignment(Compilation& c, std::string_view statement) {
@@ -100,26 +146,17 @@ void compile_assignment(Compilation& c, std::string_view statement) {
   // Offset within the right-hand side; 0 when absent, negative when left of the "=".
   std::array<int, kOperators.size()> offset{};
   bool any = false;
+  unsigned cut = 0;  // the operators right of the "="
   for (std::size_t i = 0; i < kOperators.size(); ++i) {
     offset[i] = position[i] == 0 ? 0 : position[i] - e - leading_blanks;
     any = any || offset[i] != 0;
+    if (offset[i] > 0) cut |= 1U << i;
   }
 
-  std::optional<int> slot = find_variable(c, destination_name);
-  if (!slot && is_constant(c, destination_name))
-    warn(c,
-         "\"" + std::string(destination_name) + "\" è una costante: l'assegnazione dichiara una variabile");
-  if (!slot) {
-    declare_variable(c, destination_name);
-    slot = c.variables.variable_count() - 1;
-  }
-  const std::string_view destination = address_operand(c, *slot);
-
-  bool cut = false;
-  for (int d : offset) cut = cut || d > 0;
+  const std::string_view destination = address_operand(c, destination_slot(c, destination_name));
   if (!any) {
     emit_instruction(c, "LD A,", resolve(c, right_side).text);
-  } else if (!cut) {
+  } else if (cut == 0) {
     // Every operator found stands left of the "=" (negative offsets): no load at all.
     warn(c, "un operatore sta prima di \"=\": non viene calcolato nulla, si memorizza A");
   } else {
@@ -134,41 +171,14 @@ void compile_assignment(Compilation& c, std::string_view statement) {
       left_text_cut = trim(left_text(right_side, d - 1));
       right_text_cut = trim(right_text(right_side, tail));
     }
-    const Operand right = resolve(c, right_text_cut);
-    const Operand left = resolve(c, left_text_cut);
-
-    bool group = false;
-    for (std::size_t i = 0; i < kGroupEnd; ++i) group = group || offset[i] > 0;
-    if (group) {
-      if (right.is_variable) {
-        emit_instruction(c, "LD A,", right.text);
-        emit_instruction(c, "LD B,A");
-      } else {
-        emit_instruction(c, "LD B,", right.text);
-      }
-      emit_instruction(c, "LD A,", left.text);
-      for (std::size_t i = 0; i < kGroupEnd; ++i)
-        if (offset[i] > 0) emit_instruction(c, kOperators[i].instruction);
-    }
-    if (offset[kMultiply] > 0) {
-      emit_instruction(c, "LD DE,", left.text);
-      emit_instruction(c, "LD BC,", right.text);
-      emit_instruction(c, kOperators[kMultiply].instruction);
-      c.state.multiply_used = 1;
-    }
-    if (offset[kDivide] > 0) {
-      emit_instruction(c, "LD HL,", left.text);
-      if (left.is_variable) emit_instruction(c, "LD H,0");
-      if (right.is_variable) {
-        emit_instruction(c, "LD A,", right.text);
-        emit_instruction(c, "LD D,A");
-      } else {
-        emit_instruction(c, "LD D,", right.text);
-      }
-      emit_instruction(c, kOperators[kDivide].instruction);
-      c.state.divide_used = 1;
-    }
+    emit_computation(c, cut, left_text_cut, right_text_cut);
   }
+  emit_instruction(c, "LD ", destination, ",A");
+}
+
+void compile_increment(Compilation& c, std::string_view name) {
+  const std::string_view destination = address_operand(c, destination_slot(c, name));
+  emit_computation(c, 1U << 0, name, "1");
   emit_instruction(c, "LD ", destination, ",A");
 }
 

@@ -11,8 +11,13 @@ struct Compilation;
 // let DEST = EXPR, or DEST = EXPR alone on its line
 void compile_assignment(Compilation& c, std::string_view statement);
 
+// NAME = NAME + 1, for a name that holds no blank, operator or relation
+void compile_increment(Compilation& c, std::string_view name);
+
 // if LEFT REL RIGHT      (REL: = > < #)
 void compile_if(Compilation& c, std::string_view argument);
+// if LEFT # RIGHT, for operands that hold no relation
+void compile_not_equal_test(Compilation& c, std::string_view left, std::string_view right);
 // else
 void compile_else(Compilation& c);
 // endif

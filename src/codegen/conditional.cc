@@ -31,6 +31,7 @@ constexpr std::array<TestGroup, 4> kTestGroups = {{
     {"<", "JR C,$+5", false},
     {"#", "JR NZ,$+5", false},
 }};
+static_assert(kTestGroups[3].relation == "#");
 
 // The test group of each byte that is a relation, -1 for the others.
 constexpr std::array<std::int8_t, 256> make_relation_groups() {
@@ -48,6 +49,26 @@ std::string_view if_operand(Compilation& c, std::string_view name) {
   return slot ? address_operand(c, *slot) : name;
 }
 
+// The compare and the jumps of an if whose relations are the groups in `relations`
+// (bit i for kTestGroups[i]); the if counter is already raised.
+void emit_test(Compilation& c, std::string_view left_name, unsigned relations, std::string_view right_name) {
+  const std::string_view left = if_operand(c, left_name);
+  const std::string_view right = if_operand(c, right_name);
+  const std::string suffix = number_text(c.state.if_counter);
+  c.if_labels.entries.push_back({suffix, c.line_number});
+
+  emit_instruction(c, "LD A,", right);
+  emit_instruction(c, "LD B,A");
+  emit_instruction(c, "LD A,", left);
+  emit_instruction(c, "CP B");
+  for (std::size_t i = 0; i < kTestGroups.size(); ++i) {
+    if ((relations & (1U << i)) == 0) continue;
+    emit_instruction(c, kTestGroups[i].enter_jump);
+    emit_instruction(c, "JP __if", suffix);
+    if (kTestGroups[i].leave_on_carry) emit_instruction(c, "JP C,__if", suffix);
+  }
+}
+
 }  // namespace
 
 void compile_if(Compilation& c, std::string_view argument) {
@@ -61,26 +82,20 @@ void compile_if(Compilation& c, std::string_view argument) {
       position[static_cast<std::size_t>(group)] = static_cast<int>(at + 1);
   }
   int cut = 0;
-  for (int p : position)
-    if (p != 0) cut = p;
-  if (cut == 0) fail(c, "manca l'operatore di confronto (=, >, <, #) nell'istruzione if");
-
-  const std::string_view left = if_operand(c, trim(left_text(argument, cut - 1)));
-  const std::string_view right =
-      if_operand(c, trim(right_text(argument, static_cast<int>(argument.size()) - cut)));
-  const std::string suffix = number_text(c.state.if_counter);
-  c.if_labels.entries.push_back({suffix, c.line_number});
-
-  emit_instruction(c, "LD A,", right);
-  emit_instruction(c, "LD B,A");
-  emit_instruction(c, "LD A,", left);
-  emit_instruction(c, "CP B");
-  for (std::size_t i = 0; i < kTestGroups.size(); ++i) {
+  unsigned relations = 0;
+  for (std::size_t i = 0; i < position.size(); ++i) {
     if (position[i] == 0) continue;
-    emit_instruction(c, kTestGroups[i].enter_jump);
-    emit_instruction(c, "JP __if", suffix);
-    if (kTestGroups[i].leave_on_carry) emit_instruction(c, "JP C,__if", suffix);
+    cut = position[i];
+    relations |= 1U << i;
   }
+  if (cut == 0) fail(c, "manca l'operatore di confronto (=, >, <, #) nell'istruzione if");
+  emit_test(c, trim(left_text(argument, cut - 1)), relations,
+            trim(right_text(argument, static_cast<int>(argument.size()) - cut)));
+}
+
+void compile_not_equal_test(Compilation& c, std::string_view left, std::string_view right) {
+  bump(c.state.if_counter);
+  emit_test(c, left, 1U << 3, right);
 }
 
 void compile_else(Compilation& c) {

@@ -42,9 +42,17 @@ void compile_next(Compilation& c) {
   if (c.loop_depth() == 0) fail(c, "next senza un ciclo for aperto");
   const LoopEntry& entry = c.loops.entries.back();
   const std::string_view v = trim_right(entry.variable_name);
-  std::string& statement = c.built_statement;
-  compile_assignment(c, join_into(statement, {v, "=", v, "+", "1"}));
-  compile_if(c, join_into(statement, {v, "#", entry.exit_text}));
+  // The increment and the exit test as the statements "V=V+1" and "if V#EXIT". A name
+  // without blanks, operators or relations parses the obvious way, so those are
+  // compiled from their parts.
+  if (!v.empty() && v.find_first_of(" =+-*/<>#") == std::string_view::npos) {
+    compile_increment(c, v);
+    compile_not_equal_test(c, v, entry.exit_text);
+  } else {
+    std::string& statement = c.built_statement;
+    compile_assignment(c, join_into(statement, {v, "=", v, "+", "1"}));
+    compile_if(c, join_into(statement, {v, "#", entry.exit_text}));
+  }
   emit_instruction(c, "jp __for", entry.label_suffix);
   compile_endif(c);
   c.loops.entries.pop_back();

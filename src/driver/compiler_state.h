@@ -96,4 +96,17 @@ struct Compilation {
   Sink& out() { return state.output_channel == 3 ? spool : listing; }
 };
 
+/// Address of a slot: ram_bottom + slot, in single precision.
+inline float variable_address(const Compilation& c, int slot) {
+  return c.state.ram_bottom + static_cast<float>(slot);
+}
+/// "(" address ")" for a slot, the form of a memory operand.
+inline std::string_view address_operand(const Compilation& c, int slot) {
+  return c.variables.address_operand(slot, c.state.ram_bottom);
+}
+/// The slot of `name`, if declared.
+inline std::optional<int> find_variable(const Compilation& c, std::string_view name) {
+  return c.variables.find(name);
+}
+
 }  // namespace basz80

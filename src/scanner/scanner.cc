@@ -144,7 +144,7 @@ void compile_line(Compilation& c, std::string_view line) {
 std::string_view read_folded_line(Compilation& c) {
   ++c.line_number;
   const LineBytes line = c.source.next_line();
-  fold_case(line.data, line.size);
+  if (line.needs_fold) fold_case(line.data, line.size);
   return line;
 }
 
@@ -157,7 +157,7 @@ void scan_source(Compilation& c) {
       warn(c, "riga con line feed senza carriage return: le righe che seguono fanno parte di questa");
     // Blanks do not fold and do not decide how the rest folds.
     const std::size_t blanks = read.size - trim_left(read).size();
-    fold_case(read.data + blanks, read.size - blanks);
+    if (read.needs_fold) fold_case(read.data + blanks, read.size - blanks);
     const std::string_view line(read.data + blanks, read.size - blanks);
     if (line.empty()) continue;
     c.annotation_pending = c.options.annotate;

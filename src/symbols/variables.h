@@ -3,10 +3,13 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/text.h"
 
 namespace basz80 {
 
@@ -21,7 +24,12 @@ class VariableTable {
   /// Stores `name` in the next slot; returns the slot.
   int add(std::string_view name);
   /// The lowest slot holding exactly `name`.
-  std::optional<int> find(std::string_view name) const;
+  std::optional<int> find(std::string_view name) const {
+    if (const int slot = first_slot(name); slot >= 0) return slot;
+    // Slots not yet filled hold the empty name.
+    if (name.empty() && variable_count() < table_capacity) return variable_count();
+    return std::nullopt;
+  }
   bool contains(std::string_view name) const { return first_slot(name) >= 0; }
   int variable_count() const { return static_cast<int>(names_.size()); }
   /// "(" address ")" of a slot for the given ram_bottom; the text stays valid until
@@ -42,10 +50,46 @@ class VariableTable {
     std::int32_t slot;
   };
   std::string_view build_operand(int slot, float ram_bottom) const;
-  static std::uint32_t hash(std::string_view name);
+  static std::uint32_t hash(std::string_view name) {
+    // Eight bytes at a time; the last word may overlap the one before it.
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    const char* p = name.data();
+    std::size_t n = name.size();
+    std::uint64_t h = n * kMultiplier;
+    auto mix = [&h](std::uint64_t word) {
+      h = (h ^ word) * kMultiplier;
+      h ^= h >> 29;
+    };
+    std::uint64_t word = 0;
+    if (n >= 8) {
+      for (; n > 8; n -= 8, p += 8) {
+        std::memcpy(&word, p, 8);
+        mix(word);
+      }
+      std::memcpy(&word, p + n - 8, 8);
+      mix(word);
+    } else if (n >= 4) {
+      std::uint32_t first;
+      std::uint32_t last;
+      std::memcpy(&first, p, 4);
+      std::memcpy(&last, p + n - 4, 4);
+      mix(first | static_cast<std::uint64_t>(last) << 32);
+    } else if (n > 0) {
+      mix(static_cast<unsigned char>(p[0]) |
+          static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
+          static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16);
+    }
+    return static_cast<std::uint32_t>(h >> 32);
+  }
   /// The bucket of `name`, or the empty bucket where it would go.
-  std::size_t bucket_of(std::string_view name, std::uint32_t h) const;
-  int first_slot(std::string_view name) const;
+  std::size_t bucket_of(std::string_view name, std::uint32_t h) const {
+    const std::size_t mask = buckets_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const Bucket& b = buckets_[i];
+      if (b.slot < 0 || (b.hash == h && same_text(names_[static_cast<std::size_t>(b.slot)], name))) return i;
+    }
+  }
+  int first_slot(std::string_view name) const { return buckets_[bucket_of(name, hash(name))].slot; }
 
   std::vector<std::string> names_;
   std::vector<Bucket> buckets_ = std::vector<Bucket>(64, Bucket{0, -1});
@@ -56,12 +100,7 @@ class VariableTable {
   mutable std::uint32_t cache_bottom_ = 0;
 };
 
-/// Address of a slot: ram_bottom + slot, in single precision.
-float variable_address(const Compilation& c, int slot);
-/// "(" address ")" for a slot, the form of a memory operand.
-std::string_view address_operand(const Compilation& c, int slot);
-/// The slot of `name`, if declared.
-std::optional<int> find_variable(const Compilation& c, std::string_view name);
+// variable_address, address_operand and find_variable are in driver/compiler_state.h.
 
 // declare NAME
 void declare_variable(Compilation& c, std::string_view name);

@@ -48,6 +48,48 @@ const char* find_special(const char* p, const char* end) {
   }
 }
 
+// Where a line ends, and whether any byte before that is a capital or from 0x80.
+struct LineScan {
+  const char* stop;  // the first special byte, or the end
+  bool needs_fold;
+};
+
+// find_special, noting on the way the bytes that folding could change.
+LineScan scan_line(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::uint64_t marks = 0;
+  for (;;) {
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t seven = word & ~kHigh;
+      const std::uint64_t foldable =
+          (word | ((seven + (0x80 - 'A') * kOnes) & ~(seven + (0x80 - 'Z' - 1) * kOnes))) & kHigh;
+      const std::uint64_t low = (word - 0x1B * kOnes) & ~word & kHigh;
+      if (low != 0) {
+        if constexpr (std::endian::native != std::endian::little) {
+          marks |= 1;  // the byte loop below finds the stop; fold to be safe
+          break;
+        }
+        const int before = std::countr_zero(low) >> 3;  // bytes ahead of the lowest flag
+        if (before != 0) marks |= foldable & (~std::uint64_t{0} >> (64 - 8 * before));
+        p += before;
+        break;
+      }
+      marks |= foldable;
+      p += 8;
+    }
+    while (p != end && static_cast<unsigned char>(*p) > 0x1A) {
+      const auto u = static_cast<unsigned char>(*p);
+      if (u >= 0x80 || (u >= 'A' && u <= 'Z')) marks |= 1;
+      ++p;
+    }
+    if (p == end || is_special(*p)) return {p, marks != 0};
+    ++p;
+  }
+}
+
 [[noreturn]] void fail_line_too_long() { throw CompileError("riga più lunga di 32767 caratteri"); }
 
 }  // namespace
@@ -87,14 +129,15 @@ LineBytes LineReader::next_line() {
   for (bool refilled = false;; refilled = true) {
     char* begin = buffer_.get() + position_;
     const char* end = buffer_.get() + end_;
-    const char* p = find_special(begin, end);
+    const LineScan scan = scan_line(begin, end);
+    const char* p = scan.stop;
     // A CR as the last byte may be followed by an LF not read yet.
     if (p != end && *p == '\r' && (p + 1 != end || exhausted_)) {
       const auto size = static_cast<std::size_t>(p - begin);
       if (size > kMaxTextLength) fail_line_too_long();
       position_ += size + 1;
       if (p + 1 != end && p[1] == '\n') ++position_;
-      return {begin, size};
+      return {begin, size, scan.needs_fold};
     }
     // Read on only where the line found so far leaves room in the buffer.
     if (refilled || (p != end && *p != '\r') || exhausted_ || end_ - position_ > capacity_ / 2) break;
@@ -131,7 +174,7 @@ LineBytes LineReader::assemble_line() {
     if ((position_ < end_ || refill()) && buffer_[position_] == '\n') ++position_;
     break;
   }
-  return {line.data(), line.size()};
+  return {line.data(), line.size(), true};
 }
 
 }  // namespace basz80

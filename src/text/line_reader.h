@@ -14,6 +14,7 @@ namespace basz80 {
 struct LineBytes {
   char* data;
   std::size_t size;
+  bool needs_fold;  ///< false when the line holds no capital A-Z and no byte from 0x80
   operator std::string_view() const { return {data, size}; }
 };
 
