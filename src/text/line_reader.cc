@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/failure.h"
 #include "text/text.h"
 
@@ -13,6 +17,8 @@ namespace basz80 {
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 18;
+// The buffer holds kPadding bytes more than its capacity, for scans that read ahead.
+constexpr std::size_t kPadding = 16;
 
 // Every byte that ends or changes a line is at most 0x1A.
 bool is_special(char c) {
@@ -54,51 +60,61 @@ struct LineScan {
   bool needs_fold;
 };
 
+#if defined(__SSE2__)
+// find_special, noting on the way the bytes that folding could change; sixteen bytes
+// at a time. Up to 16 bytes past `end` may be read, and are ignored.
+LineScan scan_line(const char* p, const char* end) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i eof = _mm_set1_epi8(0x1A);
+  const __m128i before_a = _mm_set1_epi8('A' - 1);
+  const __m128i after_z = _mm_set1_epi8('Z' + 1);
+  unsigned marks = 0;
+  for (; p < end; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, eof)));
+    // Bytes from 0x80 are negative here, so only ASCII capitals fall in the range.
+    const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(v, before_a), _mm_cmplt_epi8(v, after_z));
+    auto stops = static_cast<unsigned>(_mm_movemask_epi8(special));
+    auto foldable = static_cast<unsigned>(_mm_movemask_epi8(v) | _mm_movemask_epi8(capital));
+    if (end - p < 16) {
+      const unsigned valid = (1U << (end - p)) - 1;
+      stops &= valid;
+      foldable &= valid;
+    }
+    if (stops != 0) {
+      const int before = std::countr_zero(stops);
+      return {p + before, (marks | (foldable & ((1U << before) - 1))) != 0};
+    }
+    marks |= foldable;
+  }
+  return {end, marks != 0};
+}
+#else
 // find_special, noting on the way the bytes that folding could change.
 LineScan scan_line(const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   std::uint64_t marks = 0;
-  for (;;) {
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      const std::uint64_t seven = word & ~kHigh;
-      const std::uint64_t foldable =
-          (word | ((seven + (0x80 - 'A') * kOnes) & ~(seven + (0x80 - 'Z' - 1) * kOnes))) & kHigh;
-      const std::uint64_t low = (word - 0x1B * kOnes) & ~word & kHigh;
-      if (low != 0) {
-        if constexpr (std::endian::native != std::endian::little) {
-          marks |= 1;  // the byte loop below finds the stop; fold to be safe
-          break;
-        }
-        const int before = std::countr_zero(low) >> 3;  // bytes ahead of the lowest flag
-        if (before != 0) marks |= foldable & (~std::uint64_t{0} >> (64 - 8 * before));
-        p += before;
-        break;
-      }
-      marks |= foldable;
-      p += 8;
-    }
-    while (p != end && static_cast<unsigned char>(*p) > 0x1A) {
-      const auto u = static_cast<unsigned char>(*p);
-      if (u >= 0x80 || (u >= 'A' && u <= 'Z')) marks |= 1;
-      ++p;
-    }
-    if (p == end || is_special(*p)) return {p, marks != 0};
-    ++p;
+  for (; p != end && !is_special(*p); ++p) {
+    const auto u = static_cast<unsigned char>(*p);
+    if (u >= 0x80 || (u >= 'A' && u <= 'Z')) marks |= 1;
   }
+  return {p, marks != 0};
 }
+#endif
 
 [[noreturn]] void fail_line_too_long() { throw CompileError("riga più lunga di 32767 caratteri"); }
 
 }  // namespace
 
 LineReader::LineReader(std::string_view bytes)
-    : memory_(bytes), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)), capacity_(kBlockSize) {}
+    : memory_(bytes),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize + kPadding)),
+      capacity_(kBlockSize) {}
 
 LineReader::LineReader(std::FILE* file)
-    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize)), capacity_(kBlockSize) {}
+    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize + kPadding)), capacity_(kBlockSize) {}
 
 bool LineReader::refill() {
   if (stopped_) return false;
@@ -119,6 +135,7 @@ bool LineReader::refill() {
     }
     end_ += got;
     if (got == 0) exhausted_ = true;
+    std::memset(buffer_.get() + end_, 0, kPadding);  // what a scan reads past the end is defined
   }
   return position_ < end_;
 }
