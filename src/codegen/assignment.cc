@@ -132,9 +132,13 @@ void emit_computation(Compilation& c, unsigned operators, std::string_view left_
 }  // namespace
 
 void compile_assignment(Compilation& c, std::string_view statement) {
+  if (!compile_if_assignment(c, statement)) fail(c, "manca \"=\" nell'assegnazione");
+}
+
+bool compile_if_assignment(Compilation& c, std::string_view statement) {
   int e = 0;
   const std::array<int, kOperators.size()> position = locate_operators(statement, e);
-  if (e == 0) fail(c, "manca \"=\" nell'assegnazione");
+  if (e == 0) return false;
 
   const std::string_view destination_name = trim(left_text(statement, e - 1));
   const std::string_view after_trailing =
@@ -174,6 +178,7 @@ void compile_assignment(Compilation& c, std::string_view statement) {
     emit_computation(c, cut, left_text_cut, right_text_cut);
   }
   emit_instruction(c, "LD ", destination, ",A");
+  return true;
 }
 
 void compile_increment(Compilation& c, std::string_view name) {

@@ -10,6 +10,8 @@ struct Compilation;
 
 // let DEST = EXPR, or DEST = EXPR alone on its line
 void compile_assignment(Compilation& c, std::string_view statement);
+// The same, or false with nothing written when the statement holds no "="
+bool compile_if_assignment(Compilation& c, std::string_view statement);
 
 // NAME = NAME + 1, for a name that holds no blank, operator or relation
 void compile_increment(Compilation& c, std::string_view name);

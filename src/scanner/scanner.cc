@@ -135,10 +135,7 @@ void compile_line(Compilation& c, std::string_view line) {
     statement->compile(c, argument);
     return;
   }
-  if (find_text(1, line, "=") != 0)
-    compile_assignment(c, trim(line));
-  else
-    warn_unrecognised(c, line, keyword);
+  if (!compile_if_assignment(c, trim(line))) warn_unrecognised(c, line, keyword);
 }
 
 std::string_view read_folded_line(Compilation& c) {
