@@ -59,7 +59,9 @@ void append_subroutine_spool(Compilation& c) {
   if (c.spool.empty()) return;
   emit_label(c, "; subroutines usate nel programma");
   const std::string_view spool = c.spool.completed();
-  if (reads_back_unchanged(spool)) {
+  // Only a source line can bring a CR or LF into a listing line.
+  const bool plain = !c.source.kept_line_break() && c.spool.longest_line() <= kMaxTextLength;
+  if (plain || reads_back_unchanged(spool)) {
     c.listing.write_lines_of(c.spool);
     return;
   }

@@ -114,7 +114,9 @@ LineReader::LineReader(std::string_view bytes)
       capacity_(kBlockSize) {}
 
 LineReader::LineReader(std::FILE* file)
-    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize + kPadding)), capacity_(kBlockSize) {}
+    : file_(file),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize + kPadding)),
+      capacity_(kBlockSize) {}
 
 bool LineReader::refill() {
   if (stopped_) return false;
@@ -185,6 +187,7 @@ LineBytes LineReader::assemble_line() {
     if (c == '\n' || (!line.empty() && line.back() == '\n')) {
       // A line feed, and a carriage return right after a stored line feed, are characters.
       line.push_back(c);
+      kept_line_break_ = true;
       if (line.size() > kMaxTextLength) fail_line_too_long();
       continue;
     }

@@ -32,6 +32,8 @@ class LineReader {
   }
   /// The next line; at the end of the file the run ends.
   LineBytes next_line();
+  /// True once a line has been read that holds a CR or LF byte.
+  bool kept_line_break() const { return kept_line_break_; }
   /// The next line, copied into `line`.
   void read_line(std::string& line) { line.assign(next_line()); }
 
@@ -53,6 +55,7 @@ class LineReader {
   std::size_t end_ = 0;       // end of the bytes in the buffer
   bool exhausted_ = false;    // the source has no further bytes
   bool stopped_ = false;      // 0x1A seen
+  bool kept_line_break_ = false;
   std::string assembled_;
 };
 

@@ -62,6 +62,7 @@ void Sink::write_whole_line(bool instruction, std::initializer_list<std::string_
   }
   std::size_t length = indent + 2;
   for (auto piece : pieces) length += piece.size();
+  note_line_length(size_ - line_start_ + length - 2);
   char* out = reserve(length);
   out = copy_bytes(out, kZone, indent);
   for (auto piece : pieces) out = copy_bytes(out, piece.data(), piece.size());
@@ -77,6 +78,7 @@ void Sink::write_lines(std::string_view lines) {
   while (!lines.empty()) {
     std::size_t take = std::min(lines.size(), kFlushSize);
     while (take < lines.size() && lines[take - 1] != '\n') ++take;
+    note_line_length(take);
     write(lines.substr(0, take));
     line_start_ = size_;
     lines.remove_prefix(take);

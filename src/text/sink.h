@@ -69,6 +69,7 @@ class Sink {
   void write_zone();
   /// Line end (CR LF); the column becomes 0.
   void end_line() {
+    note_line_length(size_ - line_start_);
     std::memcpy(reserve(2), "\r\n", 2);
     size_ += 2;
     line_start_ = size_;
@@ -93,6 +94,7 @@ class Sink {
         write_zone();
     }
     const std::size_t length = indent + (piece_size(pieces) + ... + 2);
+    note_line_length(size_ - line_start_ + length - 2);
     char* out = reserve(length);
     if (indent != 0) {
       std::memcpy(out, kZone, kZoneWidth);
@@ -111,6 +113,9 @@ class Sink {
 
   /// Bytes of the completed lines not yet written to a file.
   std::string_view completed() const { return {data_.get(), line_start_}; }
+  /// The longest line completed so far, without its line end; for write_lines, at most
+  /// the size of the block.
+  std::size_t longest_line() const { return longest_line_; }
   /// True when nothing at all has been written.
   bool empty() const { return size_ == 0 && !flushed_; }
   /// Writes the completed lines to the file, if any.
@@ -126,6 +131,9 @@ class Sink {
     return data_.get() + size_;
   }
   void grow(std::size_t n);
+  void note_line_length(std::size_t length) {
+    if (length > longest_line_) longest_line_ = length;
+  }
   void write_to_file(std::string_view bytes);
 
   std::FILE* file_ = nullptr;
@@ -138,6 +146,7 @@ class Sink {
   std::size_t capacity_ = 0;
   std::size_t line_start_ = 0;
   bool flushed_ = false;
+  std::size_t longest_line_ = 0;
 };
 
 /// Writes `text` then a line end: a label line.
