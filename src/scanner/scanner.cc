@@ -77,14 +77,6 @@ const Statement* find_statement(std::string_view keyword) {
   return nullptr;
 }
 
-// The bytes that can split a line into keyword and argument.
-constexpr std::array<bool, 256> make_split_bytes() {
-  std::array<bool, 256> marks{};
-  marks[' '] = marks['#'] = marks[':'] = true;
-  return marks;
-}
-constexpr std::array<bool, 256> kSplitBytes = make_split_bytes();
-
 void warn_unrecognised(Compilation& c, std::string_view line, std::string_view keyword) {
   if (!c.options.warnings) return;
   std::string why;
@@ -100,35 +92,21 @@ void warn_unrecognised(Compilation& c, std::string_view line, std::string_view k
 }  // namespace
 
 void compile_line(Compilation& c, std::string_view line) {
-  const int length = static_cast<int>(line.size());
   // The first blank decides alone; "#" and ":" matter only on a line without one.
-  int blank = 0;
-  int hash = 0;
-  int colon = 0;
-  for (int i = 0; i < length; ++i) {
-    const char ch = line[static_cast<std::size_t>(i)];
-    if (!kSplitBytes[static_cast<unsigned char>(ch)]) continue;
-    if (ch == ' ') {
-      blank = i + 1;
-      break;
-    }
-    if (ch == '#' && hash == 0) hash = i + 1;
-    if (ch == ':' && colon == 0) colon = i + 1;
-  }
   std::string_view keyword;
   std::string_view argument;
-  if (blank != 0) {
-    keyword = left_text(line, blank - 1);
-    argument = trim(right_text(line, length - blank));
-  } else if (hash != 0) {
-    keyword = left_text(line, hash - 1);
-    argument = trim(right_text(line, length - hash + 1));
-  } else if (colon != 0) {
-    if (colon < length) warn(c, "testo dopo \":\" dell'etichetta ignorato");
-    write_label(c, left_text(line, colon - 1));
+  if (const std::size_t blank = find_byte(line, ' '); blank != std::string_view::npos) {
+    keyword = line.substr(0, blank);
+    argument = trim(line.substr(blank + 1));
+  } else if (const std::size_t hash = find_byte(line, '#'); hash != std::string_view::npos) {
+    keyword = line.substr(0, hash);
+    argument = trim(line.substr(hash));
+  } else if (const std::size_t colon = find_byte(line, ':'); colon != std::string_view::npos) {
+    if (colon + 1 < line.size()) warn(c, "testo dopo \":\" dell'etichetta ignorato");
+    write_label(c, line.substr(0, colon));
     return;
   } else {
-    keyword = trim(line);
+    keyword = line;
   }
 
   if (const Statement* statement = find_statement(keyword)) {

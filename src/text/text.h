@@ -2,6 +2,7 @@
 // a blank is the byte 0x20 alone.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,8 +30,46 @@ inline std::string_view right_text(std::string_view text, int n) {
   const auto count = static_cast<std::size_t>(n);
   return count >= text.size() ? text : text.substr(text.size() - count);
 }
+/// Position of the first byte `c` in `text`, or npos; eight bytes at a time.
+inline std::size_t find_byte(std::string_view text, char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  // The lowest flag of the zero-byte test always marks a real match.
+  auto first_match = [&](std::size_t at) -> std::size_t {
+    std::uint64_t word;
+    std::memcpy(&word, p + at, 8);
+    word ^= pattern;
+    const std::uint64_t found = (word - kOnes) & ~word & kHigh;
+    return found == 0 ? std::string_view::npos : at + static_cast<std::size_t>(std::countr_zero(found) >> 3);
+  };
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n >= 8) {
+      for (std::size_t at = 0; at + 8 < n; at += 8)
+        if (const std::size_t found = first_match(at); found != std::string_view::npos) return found;
+      return first_match(n - 8);  // overlaps bytes already known not to match
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] == c) return i;
+  return std::string_view::npos;
+}
+
 inline std::string_view trim_left(std::string_view text) {
   std::size_t first = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight blanks at a time, then the blanks that start the first other word.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    while (text.size() - first >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + first, 8);
+      if (word != kBlanks)
+        return text.substr(first + static_cast<std::size_t>(std::countr_zero(word ^ kBlanks) >> 3));
+      first += 8;
+    }
+  }
   while (first < text.size() && text[first] == ' ') ++first;
   return text.substr(first);
 }
