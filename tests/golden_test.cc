@@ -46,6 +46,20 @@ TEST_P(Golden, CompilesToItsListing) {
   EXPECT_TRUE(result.listing == expected) << first_difference(expected, result.listing);
 }
 
+// Letters fold to small letters before anything looks at a line, so the program
+// written in capitals compiles to the same listing, whatever the length of its lines.
+TEST_P(Golden, InCapitalsCompilesToTheSameListing) {
+  const fs::path base = kGoldenDir / GetParam();
+  std::string source = read_bytes(fs::path(base).replace_extension(".bas"));
+  const basz80::CompileResult as_written = basz80::compile_text(source, {}, GetParam() + ".bas");
+  for (char& ch : source)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  const basz80::CompileResult in_capitals = basz80::compile_text(source, {}, GetParam() + ".bas");
+  EXPECT_EQ(in_capitals.ok, as_written.ok);
+  EXPECT_TRUE(in_capitals.listing == as_written.listing)
+      << first_difference(as_written.listing, in_capitals.listing);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Golden, ::testing::ValuesIn(golden_names()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 

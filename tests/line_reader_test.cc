@@ -190,6 +190,28 @@ TEST(LineReader, FileAcrossBlocks) {
     expected.push_back("x\nyz");
     expected.push_back("last");
     EXPECT_EQ(read_file_lines(bytes), expected);
+    LineReader from_memory(bytes);
+    EXPECT_EQ(read_all(from_memory), expected);
+  }
+}
+
+TEST(LineReader, TellsWhichLinesNeedFolding) {
+  // A capital or a byte from 0x80 at each place of lines of many lengths, with a
+  // capital right after the line end that must not count for the line.
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char odd : {'Q', '\xC3'}) {
+        SCOPED_TRACE(testing::Message() << "length=" << length << " at=" << at << " byte=" << int(odd));
+        std::string line(length, 'a');
+        line[at] = odd;
+        const std::string bytes = std::string(length, 'a') + "\r\n" + line + "\r\nZ\r\n";
+        LineReader reader(bytes);
+        EXPECT_FALSE(reader.next_line().needs_fold);
+        const LineBytes read = reader.next_line();
+        EXPECT_EQ(std::string_view(read), line);
+        EXPECT_TRUE(read.needs_fold);
+      }
+    }
   }
 }
 

@@ -459,6 +459,20 @@ TEST(Statements, CountedLoops) {
       {"rambottom 200"}, {"; rambottom = 200"});
 }
 
+// next compiles the statements "V=V+1", "if V#EXIT" and a jump back; whatever the
+// loop variable is called, its lines are those of the statements written out.
+TEST(Statements, NextIsTheStatementsItStandsFor) {
+  for (const std::string name : {"i", "contatore", "x1", "tempo_2", "citt\xC3\xA0", "a-b", "a*b", "x+1"}) {
+    SCOPED_TRACE(name);
+    const std::string header = src({"declare " + name, "for " + name + " = 1 to 7"});
+    const auto with_next = basz80::compile_text(header + src({"next"}));
+    const auto written_out = basz80::compile_text(
+        header + src({name + "=" + name + "+1", "if " + name + "#8", "asm", "jp __for1", "endasm", "endif"}));
+    ASSERT_TRUE(with_next.ok) << with_next.message;
+    EXPECT_EQ(split_lines(with_next.listing), split_lines(written_out.listing));
+  }
+}
+
 TEST(Statements, JumpsSubroutinesAndHalt) {
   check({
       {"the worked example",

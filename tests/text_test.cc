@@ -144,6 +144,11 @@ TEST(Trim, Table) {
       {"\r ", "\r ", "\r", "\r"},
       {" \0 "s, "\0 "s, " \0"s, "\0"s},
       {" \xff ", "\xff ", " \xff", "\xff"},
+      // Blanks by the word: exactly 8, more than 8, 16, and a word of blanks then less.
+      {"        ", "", "", ""},
+      {"          ab", "ab", "          ab", "ab"},
+      {"                x", "x", "                x", "x"},
+      {"         x  y       ", "x  y       ", "         x  y", "x  y"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("text=\"" + row.text + "\"");
@@ -165,6 +170,22 @@ constexpr LetterPair kCodePage850Pairs[] = {
     {0xD8, 0x8B}, {0xDE, 0x8D}, {0xE0, 0xA2}, {0xE2, 0x93}, {0xE3, 0x95}, {0xE5, 0xE4},
     {0xE8, 0xE7}, {0xE9, 0xA3}, {0xEA, 0x96}, {0xEB, 0x97}, {0xED, 0xEC},
 };
+
+TEST(FindByte, EveryPlaceInShortAndLongTexts) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string text(length, 'a');
+    EXPECT_EQ(find_byte(text, ' '), std::string_view::npos) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string with = text;
+      with[at] = ' ';
+      if (at + 2 < length) with[at + 2] = ' ';  // a later match does not count
+      EXPECT_EQ(find_byte(with, ' '), at) << length << " " << at;
+    }
+  }
+  // Bytes one away from the one sought, and a byte with the high bit, never match.
+  EXPECT_EQ(find_byte("!!!!\x1f\x1f\xa0\xa0\x21", ' '), std::string_view::npos);
+  EXPECT_EQ(find_byte("\x80\x80\x80\x80\x80\x80\x80\x80\0"s, '\0'), 8U);
+}
 
 TEST(ToLower, EveryByteValue) {
   // Expected image of each byte: itself, except for A..Z and the 29 pairs above.
@@ -218,6 +239,11 @@ TEST(FoldCase, Table) {
   const std::vector<Row> rows = {
       {"empty", "", ""},
       {"ASCII only", "LET A=B", "let a=b"},
+      {"eight bytes", "ABCDEFGH", "abcdefgh"},
+      {"nine bytes, the last word overlapping", "ABCDEFGHI", "abcdefghi"},
+      {"letters next to the capitals' range", "@AZ[`az{ @AZ[`az{", "@az[`az{ @az[`az{"},
+      {"a long line", "LET CONTATORE = CONTATORE + 1 ' FINE", "let contatore = contatore + 1 ' fine"},
+      {"UTF-8 past the first words", "TEMPERATURA \xC3\x80 CALDAIA", "temperatura \xC3\xA0 caldaia"},
       // Valid UTF-8 with non-ASCII bytes: by code point.
       {"A grave", "\xC3\x80", "\xC3\xA0"},
       {"E acute in a word", "CAF\xC3\x89", "caf\xC3\xA9"},
