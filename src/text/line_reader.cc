@@ -142,7 +142,7 @@ bool LineReader::refill() {
   return position_ < end_;
 }
 
-LineBytes LineReader::next_line() {
+LineBytes LineReader::next_line_in_general() {
   if (at_end()) throw CompileError("fine del sorgente inattesa");
   // The usual line lies whole in the buffer, ends with CR and holds no 0x00 or LF.
   for (bool refilled = false;; refilled = true) {

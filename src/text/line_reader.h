@@ -2,10 +2,17 @@
 // the file and 0x00 bytes are dropped.
 #pragma once
 
+#include <bit>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "text/text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace basz80 {
 
@@ -31,7 +38,11 @@ class LineReader {
     return stopped_ || buffer_[position_] == kEndOfFile;
   }
   /// The next line; at the end of the file the run ends.
-  LineBytes next_line();
+  LineBytes next_line() {
+    LineBytes line;
+    if (take_plain_line(line)) return line;
+    return next_line_in_general();
+  }
   /// True once a line has been read that holds a CR or LF byte.
   bool kept_line_break() const { return kept_line_break_; }
   /// The next line, copied into `line`.
@@ -39,6 +50,45 @@ class LineReader {
 
  private:
   static constexpr char kEndOfFile = 0x1A;
+
+  /// Takes the next line when it is the usual kind: whole in the buffer, ended by CR
+  /// with a byte after it, no longer than a text may be, and without any byte up to
+  /// 0x1A in it; false, taking nothing, otherwise.
+  bool take_plain_line(LineBytes& line) {
+#if defined(__SSE2__)
+    char* const begin = buffer_.get() + position_;
+    const char* const end = buffer_.get() + end_;
+    unsigned foldable = 0;
+    // Sixteen bytes at a time; the buffer has room for reading past its end.
+    for (const char* p = begin; p < end; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i from_a = _mm_sub_epi8(v, _mm_set1_epi8('A'));
+      auto low =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1A)), v)));
+      auto odd = static_cast<unsigned>(
+          _mm_movemask_epi8(v) |
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(from_a, _mm_set1_epi8('Z' - 'A')), from_a)));
+      if (end - p < 16) low |= ~0U << (end - p);  // the end counts as a byte to stop at
+      if (low == 0) {
+        foldable |= odd;
+        continue;
+      }
+      const int before = std::countr_zero(low);
+      const char* stop = p + before;
+      const auto size = static_cast<std::size_t>(stop - begin);
+      if (stop + 1 >= end || *stop != '\r' || size > kMaxTextLength) return false;
+      foldable |= odd & ((1U << before) - 1);
+      position_ += size + 1 + (stop[1] == '\n' ? 1 : 0);
+      line = {begin, size, foldable != 0};
+      return true;
+    }
+#else
+    (void)line;
+#endif
+    return false;
+  }
+  /// next_line for every other case.
+  LineBytes next_line_in_general();
 
   /// Reads more bytes after those not yet consumed, which move to the front of the
   /// buffer; false when there are none left at all.
