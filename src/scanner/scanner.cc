@@ -72,7 +72,7 @@ const Statement* find_statement(std::string_view keyword) {
   const auto first = static_cast<unsigned char>(keyword[0]);
   for (std::uint8_t k = 0; k < kKeywordIndex.count[first]; ++k) {
     const Statement& statement = kStatements[kKeywordIndex.statements[first][k]];
-    if (statement.keyword == keyword) return &statement;
+    if (same_text(statement.keyword, keyword)) return &statement;
   }
   return nullptr;
 }

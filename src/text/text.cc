@@ -66,6 +66,23 @@ int find_text(int start, std::string_view text, std::string_view pattern) {
 
 void fail_negative_count() { throw CompileError("istruzione incompleta: manca un separatore"); }
 
+std::string_view trim_leading_blanks(std::string_view text) {
+  std::size_t first = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight blanks at a time, then the blanks that start the first other word.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    while (text.size() - first >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + first, 8);
+      if (word != kBlanks)
+        return text.substr(first + static_cast<std::size_t>(std::countr_zero(word ^ kBlanks) >> 3));
+      first += 8;
+    }
+  }
+  while (first < text.size() && text[first] == ' ') ++first;
+  return text.substr(first);
+}
+
 void to_lower(std::string& text) { lower_cp850(text.data(), text.size()); }
 
 bool is_utf8(std::string_view text) {

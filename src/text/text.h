@@ -57,21 +57,10 @@ inline std::size_t find_byte(std::string_view text, char c) {
   return std::string_view::npos;
 }
 
+/// trim_left for a text that starts with a blank.
+std::string_view trim_leading_blanks(std::string_view text);
 inline std::string_view trim_left(std::string_view text) {
-  std::size_t first = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Eight blanks at a time, then the blanks that start the first other word.
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-    while (text.size() - first >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + first, 8);
-      if (word != kBlanks)
-        return text.substr(first + static_cast<std::size_t>(std::countr_zero(word ^ kBlanks) >> 3));
-      first += 8;
-    }
-  }
-  while (first < text.size() && text[first] == ' ') ++first;
-  return text.substr(first);
+  return text.empty() || text.front() != ' ' ? text : trim_leading_blanks(text);
 }
 inline std::string_view trim_right(std::string_view text) {
   std::size_t end = text.size();
