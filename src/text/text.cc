@@ -29,17 +29,15 @@ constexpr std::array<std::uint8_t, 256> make_cp850_lower() {
 }
 constexpr std::array<std::uint8_t, 256> kCp850Lower = make_cp850_lower();
 
-// ASCII A-Z, and U+00C0..U+00DE except U+00D7 (the Latin-1 capitals), to small letters.
+// U+00C0..U+00DE except U+00D7 (the Latin-1 capitals) to small letters; ASCII
+// letters are folded already. All of them are 0xC3 and a second byte.
 void fold_utf8(char* text, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 'A' && c <= 'Z') {
-      text[i] = static_cast<char>(c + 32);
-    } else if (c == 0xC3 && i + 1 < size) {
-      auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9E && next != 0x97) text[i + 1] = static_cast<char>(next + 0x20);
-      ++i;
-    }
+  for (char* p = text; (p = static_cast<char*>(
+                            std::memchr(p, '\xC3', static_cast<std::size_t>(text + size - p)))) != nullptr;) {
+    if (p + 1 == text + size) break;
+    const auto next = static_cast<unsigned char>(p[1]);
+    if (next >= 0x80 && next <= 0x9E && next != 0x97) p[1] = static_cast<char>(next + 0x20);
+    p += 2;
   }
 }
 
@@ -89,6 +87,15 @@ bool is_utf8(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
+    // Eight ASCII bytes at a time.
+    if (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       ++i;
