@@ -16,6 +16,7 @@ using sink_detail::kZoneWidth;
 
 Sink::Sink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {
   grow(kFlushSize + (1 << 16));
+  flush_at_ = kFlushSize;
 }
 
 void Sink::grow(std::size_t n) {
@@ -70,7 +71,7 @@ void Sink::write_whole_line(bool instruction, std::initializer_list<std::string_
   out[1] = '\n';
   size_ += length;
   line_start_ = size_;
-  if (file_ != nullptr && size_ >= kFlushSize) flush();
+  if (size_ >= flush_at_) flush();
 }
 
 void Sink::write_lines(std::string_view lines) {
@@ -82,7 +83,7 @@ void Sink::write_lines(std::string_view lines) {
     write(lines.substr(0, take));
     line_start_ = size_;
     lines.remove_prefix(take);
-    if (file_ != nullptr && size_ >= kFlushSize) flush();
+    if (size_ >= flush_at_) flush();
   }
 }
 

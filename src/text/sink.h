@@ -2,6 +2,7 @@
 // completed lines go.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +74,7 @@ class Sink {
     std::memcpy(reserve(2), "\r\n", 2);
     size_ += 2;
     line_start_ = size_;
-    if (file_ != nullptr && size_ >= kFlushSize) flush();
+    if (size_ >= flush_at_) flush();
   }
   /// Whole lines, each already ended by CR LF.
   void write_lines(std::string_view lines);
@@ -85,27 +86,12 @@ class Sink {
   /// The same for a fixed number of pieces, each a string literal or a text.
   template <typename... Pieces>
   void write_line_of(bool instruction, const Pieces&... pieces) {
-    using namespace sink_detail;
-    std::size_t indent = 0;
-    if (instruction) {
-      if (size_ == line_start_)
-        indent = kZoneWidth;  // the usual case: the separator at column 0
-      else
-        write_zone();
+    if (instruction && size_ == line_start_) {
+      put_line<sink_detail::kZoneWidth>(pieces...);  // the usual case: the separator at column 0
+      return;
     }
-    const std::size_t length = indent + (piece_size(pieces) + ... + 2);
-    note_line_length(size_ - line_start_ + length - 2);
-    char* out = reserve(length);
-    if (indent != 0) {
-      std::memcpy(out, kZone, kZoneWidth);
-      out += kZoneWidth;
-    }
-    ((out = put(out, pieces)), ...);
-    out[0] = '\r';
-    out[1] = '\n';
-    size_ += length;
-    line_start_ = size_;
-    if (file_ != nullptr && size_ >= kFlushSize) flush();
+    if (instruction) write_zone();
+    put_line<0>(pieces...);
   }
   /// Characters on the current line: bytes from 0x20 count 1, control bytes 0, CR
   /// resets, modulo 256.
@@ -131,6 +117,23 @@ class Sink {
     return data_.get() + size_;
   }
   void grow(std::size_t n);
+  // Indent blanks, the pieces and the line end, after what the line holds already.
+  template <std::size_t Indent, typename... Pieces>
+  void put_line(const Pieces&... pieces) {
+    using namespace sink_detail;
+    const std::size_t length = Indent + (piece_size(pieces) + ... + 2);
+    note_line_length(size_ - line_start_ + length - 2);
+    char* out = reserve(length);
+    if constexpr (Indent != 0) {
+      std::memcpy(out, kZone, Indent);
+      out += Indent;
+    }
+    ((out = put(out, pieces)), ...);
+    std::memcpy(out, "\r\n", 2);
+    size_ += length;
+    line_start_ = size_;
+    if (size_ >= flush_at_) flush();
+  }
   void note_line_length(std::size_t length) {
     if (length > longest_line_) longest_line_ = length;
   }
@@ -147,6 +150,7 @@ class Sink {
   std::size_t line_start_ = 0;
   bool flushed_ = false;
   std::size_t longest_line_ = 0;
+  std::size_t flush_at_ = SIZE_MAX;  // a file sink writes its lines out from this size
 };
 
 /// Writes `text` then a line end: a label line.
