@@ -15,6 +15,8 @@
 #                   temporary directory, removed at the end)
 #   --runs N        timed runs per measurement, the median is reported (default 5;
 #                   three times as many for sources under 500000 lines)
+#   --rounds N      rounds per source, each timing basz80 and then the floor, so that a
+#                   noisy spell on a shared machine falls on both (default 3)
 #   --sizes "A B"   statement counts of the main series (default "10000 100000 1000000")
 #   --seed N        generator seed (default 1)
 #   --no-stress     leave out the three stress sources
@@ -35,6 +37,7 @@ die() {
 
 smoke=0
 runs=5
+rounds=3
 sizes="10000 100000 1000000"
 seed=1
 stress=1
@@ -48,6 +51,7 @@ while (($#)); do
   case $1 in
     --smoke) smoke=1 ;;
     --runs) runs=${2:?}; shift ;;
+    --rounds) rounds=${2:?}; shift ;;
     --sizes) sizes=${2:?}; shift ;;
     --seed) seed=${2:?}; shift ;;
     --no-stress) stress=0 ;;
@@ -63,6 +67,7 @@ while (($#)); do
   shift
 done
 [[ $runs =~ ^[1-9][0-9]*$ ]] || die "--runs wants a positive number"
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || die "--rounds wants a positive number"
 
 # An executable's absolute path: a name without a slash is looked up in PATH.
 absolute() {
@@ -121,6 +126,11 @@ rss=$(tool "$rss" bench_rss rss.cc)
 
 calc() { awk "BEGIN { printf \"%s\", $* }" </dev/null; }
 
+# The median of the numbers given.
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
 bytes() { stat -c %s -- "$1"; }
 
 # Generates NAME.bas in the work directory: generate NAME STATEMENTS [generator options]
@@ -170,18 +180,28 @@ measure() {
   # Small sources take a few milliseconds: more runs steady their median.
   local n_runs=$runs
   if ((lines < 500000)); then n_runs=$((runs * 3)); fi
-  time_basz80 "$name" "$n_runs" 1
+  local round times=() floors=() ratios=() peak_kb=0
+  for ((round = 0; round < rounds; round++)); do
+    time_basz80 "$name" "$n_runs" 1
+    [[ $status == 0 && -s $work/$name.msa ]] || break
+    time_floor "$name" "$n_runs"
+    times+=("$t_run")
+    floors+=("$t_floor")
+    ratios+=("$(calc "$t_run / $t_floor")")
+    ((rss_kb > peak_kb)) && peak_kb=$rss_kb
+  done
   if [[ $status != 0 || ! -s $work/$name.msa ]]; then
     printf '%-11s %9d  FAILED (exit %s)\n' "$label" "$lines" "$status"
     sed -n '1,5s/^/    /p' "$work/$name.err" "$work/$name.out"
     failures=$((failures + 1))
   else
     lst=$(bytes "$work/$name.msa")
-    time_floor "$name" "$n_runs"
+    t_run=$(median "${times[@]}")
+    t_floor=$(median "${floors[@]}")
     # shellcheck disable=SC2059
     printf "$row_format" "$label" "$lines" "$(calc "$src / 1e6")" "$(calc "$lst / 1e6")" "$t_run" \
-      "$(calc "$lines / $t_run")" "$(calc "$lst / 1e6 / $t_run")" "$(calc "$rss_kb / 1024")" \
-      "$t_floor" "$(calc "$t_run / $t_floor")"
+      "$(calc "$lines / $t_run")" "$(calc "$lst / 1e6 / $t_run")" "$(calc "$peak_kb / 1024")" \
+      "$t_floor" "$(median "${ratios[@]}")"
     time_of[$name]=$t_run
     lines_of[$name]=$lines
   fi
@@ -220,8 +240,9 @@ cpu=$( (lscpu 2>/dev/null || true) | sed -n 's/^Model name: *//p' | head -n1)
 echo "basz80 benchmark  $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "machine: ${cpu:-unknown cpu}, $(nproc 2>/dev/null || echo '?') cores, $(uname -sr)"
 echo "basz80:  $basz80"
-echo "median of $runs runs ($((runs * 3)) below 500000 lines) after one warm-up;"
-echo "floor = cat source >/dev/null + cat listing >copy, medians summed; x floor = median s / floor s"
+echo "median of $runs runs ($((runs * 3)) below 500000 lines) after one warm-up, in each of $rounds rounds;"
+echo "floor = cat source >/dev/null + cat listing >copy, medians summed, timed in the same round;"
+echo "the table gives the medians over the rounds; x floor = the median of the rounds' ratios"
 echo
 
 print_header
