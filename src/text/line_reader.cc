@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "text/failure.h"
 #include "text/text.h"
 
@@ -60,49 +56,15 @@ struct LineScan {
   bool needs_fold;
 };
 
-#if defined(__SSE2__)
-// find_special, noting on the way the bytes that folding could change; sixteen bytes
-// at a time. Up to 16 bytes past `end` may be read, and are ignored.
-LineScan scan_line(const char* p, const char* end) {
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i eof = _mm_set1_epi8(0x1A);
-  const __m128i before_a = _mm_set1_epi8('A' - 1);
-  const __m128i after_z = _mm_set1_epi8('Z' + 1);
-  unsigned marks = 0;
-  for (; p < end; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, eof)));
-    // Bytes from 0x80 are negative here, so only ASCII capitals fall in the range.
-    const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(v, before_a), _mm_cmplt_epi8(v, after_z));
-    auto stops = static_cast<unsigned>(_mm_movemask_epi8(special));
-    auto foldable = static_cast<unsigned>(_mm_movemask_epi8(v) | _mm_movemask_epi8(capital));
-    if (end - p < 16) {
-      const unsigned valid = (1U << (end - p)) - 1;
-      stops &= valid;
-      foldable &= valid;
-    }
-    if (stops != 0) {
-      const int before = std::countr_zero(stops);
-      return {p + before, (marks | (foldable & ((1U << before) - 1))) != 0};
-    }
-    marks |= foldable;
-  }
-  return {end, marks != 0};
-}
-#else
 // find_special, noting on the way the bytes that folding could change.
 LineScan scan_line(const char* p, const char* end) {
-  std::uint64_t marks = 0;
+  bool needs_fold = false;
   for (; p != end && !is_special(*p); ++p) {
     const auto u = static_cast<unsigned char>(*p);
-    if (u >= 0x80 || (u >= 'A' && u <= 'Z')) marks |= 1;
+    needs_fold = needs_fold || u >= 0x80 || (u >= 'A' && u <= 'Z');
   }
-  return {p, marks != 0};
+  return {p, needs_fold};
 }
-#endif
 
 [[noreturn]] void fail_line_too_long() { throw CompileError("riga più lunga di 32767 caratteri"); }
 
