@@ -1,7 +1,6 @@
 #include "symbols/variables.h"
 
 #include <bit>
-#include <cmath>
 #include <cstring>
 
 #include "codegen/emit.h"
