@@ -13,6 +13,7 @@ namespace basz80 {
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 18;
+constexpr std::size_t kSmallestBlock = 1 << 12;
 // The buffer holds kPadding bytes more than its capacity, for scans that read ahead.
 constexpr std::size_t kPadding = 16;
 
@@ -70,10 +71,13 @@ LineScan scan_line(const char* p, const char* end) {
 
 }  // namespace
 
+// Bytes in memory need no larger buffer than they are: a small source costs a small
+// allocation. Any capacity reads every line; a line longer than half of it is put
+// together piece by piece.
 LineReader::LineReader(std::string_view bytes)
-    : memory_(bytes),
-      buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize + kPadding)),
-      capacity_(kBlockSize) {}
+    : memory_(bytes), capacity_(std::clamp(bytes.size(), kSmallestBlock, kBlockSize)) {
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_ + kPadding);
+}
 
 LineReader::LineReader(std::FILE* file)
     : file_(file),
