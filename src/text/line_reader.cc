@@ -51,22 +51,6 @@ const char* find_special(const char* p, const char* end) {
   }
 }
 
-// Where a line ends, and whether any byte before that is a capital or from 0x80.
-struct LineScan {
-  const char* stop;  // the first special byte, or the end
-  bool needs_fold;
-};
-
-// find_special, noting on the way the bytes that folding could change.
-LineScan scan_line(const char* p, const char* end) {
-  bool needs_fold = false;
-  for (; p != end && !is_special(*p); ++p) {
-    const auto u = static_cast<unsigned char>(*p);
-    needs_fold = needs_fold || u >= 0x80 || (u >= 'A' && u <= 'Z');
-  }
-  return {p, needs_fold};
-}
-
 [[noreturn]] void fail_line_too_long() { throw CompileError("riga più lunga di 32767 caratteri"); }
 
 }  // namespace
@@ -110,22 +94,13 @@ bool LineReader::refill() {
 
 LineBytes LineReader::next_line_in_general() {
   if (at_end()) throw CompileError("fine del sorgente inattesa");
-  // The usual line lies whole in the buffer, ends with CR and holds no 0x00 or LF.
+  // A usual line cut by the end of the buffer, or not read yet, is whole after a read.
   for (bool refilled = false;; refilled = true) {
-    char* begin = buffer_.get() + position_;
-    const char* end = buffer_.get() + end_;
-    const LineScan scan = scan_line(begin, end);
-    const char* p = scan.stop;
-    // A CR as the last byte may be followed by an LF not read yet.
-    if (p != end && *p == '\r' && (p + 1 != end || exhausted_)) {
-      const auto size = static_cast<std::size_t>(p - begin);
-      if (size > kMaxTextLength) fail_line_too_long();
-      position_ += size + 1;
-      if (p + 1 != end && p[1] == '\n') ++position_;
-      return {begin, size, scan.needs_fold};
-    }
+    if (LineBytes line; take_plain_line(line)) return line;
+    const char* p = find_special(buffer_.get() + position_, buffer_.get() + end_);
+    const bool cut = p == buffer_.get() + end_ || (*p == '\r' && p + 1 == buffer_.get() + end_);
     // Read on only where the line found so far leaves room in the buffer.
-    if (refilled || (p != end && *p != '\r') || exhausted_ || end_ - position_ > capacity_ / 2) break;
+    if (refilled || !cut || exhausted_ || end_ - position_ > capacity_ / 2) break;
     refill();
   }
   return assemble_line();

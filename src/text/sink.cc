@@ -10,7 +10,6 @@
 
 namespace basz80 {
 
-using sink_detail::copy_bytes;
 using sink_detail::kZone;
 using sink_detail::kZoneWidth;
 
@@ -53,27 +52,6 @@ void Sink::write_zone() {
   write(std::string_view(kZone, blanks));
 }
 
-void Sink::write_whole_line(bool instruction, std::initializer_list<std::string_view> pieces) {
-  std::size_t indent = 0;
-  if (instruction) {
-    if (size_ == line_start_)
-      indent = kZoneWidth;  // the usual case: the separator at column 0
-    else
-      write_zone();
-  }
-  std::size_t length = indent + 2;
-  for (auto piece : pieces) length += piece.size();
-  note_line_length(size_ - line_start_ + length - 2);
-  char* out = reserve(length);
-  out = copy_bytes(out, kZone, indent);
-  for (auto piece : pieces) out = copy_bytes(out, piece.data(), piece.size());
-  out[0] = '\r';
-  out[1] = '\n';
-  size_ += length;
-  line_start_ = size_;
-  if (size_ >= flush_at_) flush();
-}
-
 void Sink::write_lines(std::string_view lines) {
   // In blocks, so that a file sink never holds much more than one block.
   while (!lines.empty()) {
@@ -114,8 +92,8 @@ void Sink::flush() {
   flushed_ = true;
 }
 
-void write_line(Sink& sink, std::string_view text) { sink.write_whole_line(false, {text}); }
+void write_line(Sink& sink, std::string_view text) { sink.write_line_of(false, text); }
 
-void write_instruction(Sink& sink, std::string_view text) { sink.write_whole_line(true, {text}); }
+void write_instruction(Sink& sink, std::string_view text) { sink.write_line_of(true, text); }
 
 }  // namespace basz80

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,10 +79,8 @@ class Sink {
   void write_lines(std::string_view lines);
   /// The completed lines of `other`, which is held in memory, each ended by CR LF.
   void write_lines_of(const Sink& other);
-  /// A whole line: a zone separator first when `instruction`, then the pieces, then
-  /// the line end.
-  void write_whole_line(bool instruction, std::initializer_list<std::string_view> pieces);
-  /// The same for a fixed number of pieces, each a string literal or a text.
+  /// A whole line: a zone separator first when `instruction`, then the pieces (each a
+  /// string literal or a text), then the line end.
   template <typename... Pieces>
   void write_line_of(bool instruction, const Pieces&... pieces) {
     if (instruction && size_ == line_start_) {
