@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "codegen/emit.h"
-#include "driver/compiler_state.h"
-#include "driver/warnings.h"
+#include "core/compilation.h"
+#include "core/emit.h"
+#include "core/listing.h"
 #include "scanner/scanner.h"
+#include "statements/checks.h"
 #include "support/routines.h"
 #include "text/failure.h"
 #include "text/text.h"
@@ -35,71 +36,26 @@ std::string describe_errno(int error) {
   }
 }
 
-// True when reading `lines` back gives the very same lines: every CR and LF belongs to a
-// CR LF line end and no line is longer than a text may be.
-bool reads_back_unchanged(std::string_view lines) {
-  std::size_t start = 0;
-  while (start < lines.size()) {
-    const void* found = std::memchr(lines.data() + start, '\n', lines.size() - start);
-    if (found == nullptr) return false;
-    const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
-    if (end == start || lines[end - 1] != '\r' || end - 1 - start > kMaxTextLength) return false;
-    if (std::memchr(lines.data() + start, '\r', end - 1 - start) != nullptr) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-// Copies the subroutine section under its heading. It is read back line by line,
-// as the lines of a file would be.
-void append_subroutine_spool(Compilation& c) {
-  if (c.state.output_channel == 3)
-    throw CompileError("sub \"" + c.open_sub_name + "\" non chiusa da endsub alla fine del sorgente",
-                       c.open_sub_line);
-  if (c.spool.empty()) return;
-  emit_label(c, "; subroutines usate nel programma");
-  const std::string_view spool = c.spool.completed();
-  // Only a source line can bring a CR or LF into a listing line.
-  const bool plain = !c.source.kept_line_break() && c.spool.longest_line() <= kMaxTextLength;
-  if (plain || reads_back_unchanged(spool)) {
-    c.listing.write_lines_of(c.spool);
-    return;
-  }
-  LineReader reader(spool);
-  std::string line;
-  while (!reader.at_end()) {
-    reader.read_line(line);
-    write_line(c.listing, line);
-  }
-}
-
-std::string format_message(const Compilation& c, const CompileError& error) {
-  const int line = error.line() == kCurrentLine ? c.line_number : error.line();
-  if (line > 0) return c.source_name + ":" + std::to_string(line) + ": errore: " + error.what();
-  return std::string("basz80: errore: ") + error.what();
-}
-
 // The pass and the finishing steps; on failure the listing keeps its completed lines.
 void run(Compilation& c, CompileResult& result) {
   try {
     scan_source(c);
     c.line_number = 0;
-    append_subroutine_spool(c);
+    append_subroutine_section(c);
     write_support_routines(c);
     emit_end_directive(c);
     c.listing.flush();
     finish_warnings(c);
   } catch (const CompileError& error) {
     result.ok = false;
-    result.message = format_message(c, error);
+    result.message = error_message(c, error);
     c.listing.drop_partial_line();
     try {
       c.listing.flush();
     } catch (const CompileError&) {
     }
   }
-  for (const Warning& w : c.warnings)
-    result.warnings.push_back(c.source_name + ":" + std::to_string(w.line) + ": avviso: " + w.message);
+  for (const Warning& w : c.warnings) result.warnings.push_back(warning_message(c, w));
 }
 
 struct FileCloser {

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "codegen/codegen.h"
-#include "codegen/emit.h"
-#include "driver/compiler_state.h"
-#include "driver/warnings.h"
-#include "scanner/passthrough.h"
+#include "core/compilation.h"
+#include "core/emit.h"
+#include "statements/checks.h"
+#include "statements/passthrough.h"
+#include "statements/statements.h"
 #include "symbols/variables.h"
 #include "text/text.h"
 
@@ -114,13 +114,6 @@ void compile_line(Compilation& c, std::string_view line) {
     return;
   }
   if (!compile_if_assignment(c, trim(line))) warn_unrecognised(c, line, keyword);
-}
-
-std::string_view read_folded_line(Compilation& c) {
-  ++c.line_number;
-  const LineBytes line = c.source.next_line();
-  if (line.needs_fold) fold_case(line.data, line.size);
-  return line;
 }
 
 void scan_source(Compilation& c) {

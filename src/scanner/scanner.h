@@ -10,9 +10,6 @@ struct Compilation;
 
 /// Compiles every line of the source to its end.
 void scan_source(Compilation& c);
-/// Reads the next source line, counts it and folds it; the text is valid until the
-/// next line is read.
-std::string_view read_folded_line(Compilation& c);
 /// Compiles one folded line whose leading blanks are gone.
 void compile_line(Compilation& c, std::string_view line);
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "codegen/emit.h"
-#include "driver/compiler_state.h"
+#include "core/compilation.h"
+#include "core/emit.h"
 
 namespace basz80 {
 

@@ -3,9 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#include "codegen/emit.h"
-#include "driver/compiler_state.h"
-#include "driver/warnings.h"
 #include "text/number.h"
 #include "text/text.h"
 
@@ -42,33 +39,6 @@ std::string_view VariableTable::build_operand(int slot, float ram_bottom) const 
     text.push_back(')');
   }
   return text;
-}
-
-void declare_variable(Compilation& c, std::string_view name) {
-  if (c.variables.contains(name)) {
-    std::string message = "variabile \"";
-    message.append(name);
-    message.append("\" già dichiarata: riceve un secondo indirizzo mai usato");
-    warn(c, message);
-  }
-  const int slot = c.variables.add(name);
-  Sink& sink = begin_line(c);
-  sink.write("; variabile > ");
-  sink.write(name);
-  sink.write(" < allocata in ");
-  sink.write_number(variable_address(c, slot));
-  sink.end_line();
-}
-
-void compile_static(Compilation& c, std::string_view argument) {
-  if (c.state.start_seen == 1) {
-    warn(c, "static dopo start viene ignorato");
-    return;
-  }
-  const int p = find_text(1, argument, "=");
-  if (p == 0) fail(c, "manca \"=\" nell'istruzione static");
-  note_constant(c, left_text(argument, p - 1));
-  emit_equate(c, left_text(argument, p - 1), right_text(argument, static_cast<int>(argument.size()) - p));
 }
 
 }  // namespace basz80

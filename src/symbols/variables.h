@@ -13,8 +13,6 @@
 
 namespace basz80 {
 
-struct Compilation;
-
 /// The declared names. A search examines the slots 0 to
 /// max(table_capacity, variable_count) - 1; slots never filled hold the empty name.
 class VariableTable {
@@ -100,11 +98,6 @@ class VariableTable {
   mutable std::uint32_t cache_bottom_ = 0;
 };
 
-// variable_address, address_operand and find_variable are in driver/compiler_state.h.
-
-// declare NAME
-void declare_variable(Compilation& c, std::string_view name);
-// static NAME=VALUE
-void compile_static(Compilation& c, std::string_view argument);
+// variable_address, address_operand and find_variable are in core/compilation.h.
 
 }  // namespace basz80

@@ -2,10 +2,10 @@
 // increment and the exit test, built as statements of the dialect itself.
 #include <string>
 
-#include "codegen/codegen.h"
-#include "codegen/emit.h"
-#include "driver/compiler_state.h"
-#include "driver/warnings.h"
+#include "core/compilation.h"
+#include "core/emit.h"
+#include "statements/checks.h"
+#include "statements/statements.h"
 #include "text/number.h"
 #include "text/text.h"
 

@@ -1,6 +1,6 @@
-#include "codegen/emit.h"
+#include "core/emit.h"
 
-#include "driver/compiler_state.h"
+#include "core/compilation.h"
 #include "text/failure.h"
 #include "text/text.h"
 
@@ -55,14 +55,6 @@ void emit_end_directive(Compilation& c) {
   emit_empty_line(c);
   emit_instruction(c, pasmo(c) ? "END" : ".end");
   emit_empty_line(c);
-}
-
-void fail(const Compilation& c, const std::string& message) { throw CompileError(message, c.line_number); }
-
-void warn(Compilation& c, const std::string& message) { warn_at(c, c.line_number, message); }
-
-void warn_at(Compilation& c, int line, const std::string& message) {
-  if (c.options.warnings) c.warnings.push_back({line, message});
 }
 
 }  // namespace basz80

@@ -1,9 +1,8 @@
-#include "scanner/passthrough.h"
+#include "statements/passthrough.h"
 
-#include "codegen/emit.h"
-#include "driver/compiler_state.h"
-#include "driver/warnings.h"
-#include "scanner/scanner.h"
+#include "core/compilation.h"
+#include "core/emit.h"
+#include "statements/checks.h"
 #include "text/failure.h"
 #include "text/number.h"
 #include "text/text.h"

@@ -31,11 +31,4 @@ void note_label_use(Compilation& c, std::string_view label);
 /// Warnings that need the whole source: open blocks and undefined labels.
 void finish_warnings(Compilation& c);
 
-/// What -W keeps of the names it has seen.
-struct WarningNames {
-  std::set<std::string, std::less<>> constants;
-  std::set<std::string, std::less<>> labels;
-  std::vector<std::pair<int, std::string>> label_uses;
-};
-
 }  // namespace basz80

@@ -1,10 +1,10 @@
 // input #PORT, VAR and output #PORT, VALUE: one byte through A and an immediate port.
 #include <string>
 
-#include "codegen/codegen.h"
-#include "codegen/emit.h"
-#include "driver/compiler_state.h"
-#include "driver/warnings.h"
+#include "core/compilation.h"
+#include "core/emit.h"
+#include "statements/checks.h"
+#include "statements/statements.h"
 #include "symbols/variables.h"
 #include "text/number.h"
 #include "text/text.h"

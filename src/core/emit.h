@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/compiler_state.h"
+#include "core/compilation.h"
+#include "core/diagnostics.h"
 #include "text/sink.h"
 #include "text/text.h"
 
@@ -40,11 +41,5 @@ void emit_empty_line(Compilation& c);
 void emit_equate(Compilation& c, std::string_view name, std::string_view value);
 /// The closing directive: empty line, ".end", empty line.
 void emit_end_directive(Compilation& c);
-/// Ends the run with `message` at the current source line.
-[[noreturn]] void fail(const Compilation& c, const std::string& message);
-/// Records a warning for the current source line when warnings are on.
-void warn(Compilation& c, const std::string& message);
-/// Records a warning for `line`.
-void warn_at(Compilation& c, int line, const std::string& message);
 
 }  // namespace basz80

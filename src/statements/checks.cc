@@ -1,7 +1,7 @@
-#include "driver/warnings.h"
+#include "statements/checks.h"
 
-#include "codegen/emit.h"
-#include "driver/compiler_state.h"
+#include "core/compilation.h"
+#include "core/emit.h"
 #include "text/text.h"
 
 namespace basz80 {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/warnings.h"
+#include "core/diagnostics.h"
+#include "core/options.h"
 #include "symbols/variables.h"
 #include "text/line_reader.h"
 #include "text/sink.h"
@@ -56,12 +56,6 @@ struct LoopStack {
   std::vector<LoopEntry> entries;
 };
 
-/// A warning found during the pass, kept until the listing is done.
-struct Warning {
-  int line;
-  std::string message;
-};
-
 /// One compilation: state, tables, sinks and the source being read.
 struct Compilation {
   Compilation(LineReader& source_reader, Sink& listing_sink, Options opts, std::string name)
@@ -107,6 +101,15 @@ inline std::string_view address_operand(const Compilation& c, int slot) {
 /// The slot of `name`, if declared.
 inline std::optional<int> find_variable(const Compilation& c, std::string_view name) {
   return c.variables.find(name);
+}
+
+/// Reads the next source line, counts it and folds it; the text is valid until the
+/// next line is read.
+inline std::string_view read_folded_line(Compilation& c) {
+  ++c.line_number;
+  const LineBytes line = c.source.next_line();
+  if (line.needs_fold) fold_case(line.data, line.size);
+  return line;
 }
 
 }  // namespace basz80

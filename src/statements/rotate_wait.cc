@@ -2,10 +2,10 @@
 // of the variable's address.
 #include <string>
 
-#include "codegen/codegen.h"
-#include "codegen/emit.h"
-#include "driver/compiler_state.h"
-#include "driver/warnings.h"
+#include "core/compilation.h"
+#include "core/emit.h"
+#include "statements/checks.h"
+#include "statements/statements.h"
 #include "symbols/variables.h"
 #include "text/number.h"
 #include "text/text.h"

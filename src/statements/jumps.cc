@@ -2,10 +2,10 @@
 // section appended after the main program.
 #include <string>
 
-#include "codegen/codegen.h"
-#include "codegen/emit.h"
-#include "driver/compiler_state.h"
-#include "driver/warnings.h"
+#include "core/compilation.h"
+#include "core/emit.h"
+#include "statements/checks.h"
+#include "statements/statements.h"
 
 namespace basz80 {
 

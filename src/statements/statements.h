@@ -46,6 +46,11 @@ void compile_input(Compilation& c, std::string_view argument);
 // output #PORT, VALUE
 void compile_output(Compilation& c, std::string_view argument);
 
+// declare NAME
+void declare_variable(Compilation& c, std::string_view name);
+// static NAME=VALUE
+void compile_static(Compilation& c, std::string_view argument);
+
 // rotate VAR,l   |   rotate VAR,r
 void compile_rotate(Compilation& c, std::string_view argument);
 // wait COUNT

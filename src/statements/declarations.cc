@@ -1,0 +1,39 @@
+// declare NAME and static NAME=VALUE: an allocation comment and an equate line.
+#include <string>
+
+#include "core/compilation.h"
+#include "core/emit.h"
+#include "statements/checks.h"
+#include "statements/statements.h"
+#include "text/text.h"
+
+namespace basz80 {
+
+void declare_variable(Compilation& c, std::string_view name) {
+  if (c.variables.contains(name)) {
+    std::string message = "variabile \"";
+    message.append(name);
+    message.append("\" già dichiarata: riceve un secondo indirizzo mai usato");
+    warn(c, message);
+  }
+  const int slot = c.variables.add(name);
+  Sink& sink = begin_line(c);
+  sink.write("; variabile > ");
+  sink.write(name);
+  sink.write(" < allocata in ");
+  sink.write_number(variable_address(c, slot));
+  sink.end_line();
+}
+
+void compile_static(Compilation& c, std::string_view argument) {
+  if (c.state.start_seen == 1) {
+    warn(c, "static dopo start viene ignorato");
+    return;
+  }
+  const int p = find_text(1, argument, "=");
+  if (p == 0) fail(c, "manca \"=\" nell'istruzione static");
+  note_constant(c, left_text(argument, p - 1));
+  emit_equate(c, left_text(argument, p - 1), right_text(argument, static_cast<int>(argument.size()) - p));
+}
+
+}  // namespace basz80
