@@ -28,14 +28,14 @@ constexpr std::array<Statement, 23> kStatements = {{
     {"rotate", compile_rotate},
     {"if", compile_if},
     {"for", compile_for},
-    {"next", [](Compilation& c, std::string_view) { compile_next(c); }},
-    {"endif", [](Compilation& c, std::string_view) { compile_endif(c); }},
-    {"else", [](Compilation& c, std::string_view) { compile_else(c); }},
-    {"asm", [](Compilation& c, std::string_view) { compile_asm_block(c); }},
+    {"next", compile_next},
+    {"endif", compile_endif},
+    {"else", compile_else},
+    {"asm", compile_asm_block},
     {"rem", compile_comment},
     {"'", compile_comment},
     {"sub", compile_sub},
-    {"endsub", [](Compilation& c, std::string_view) { compile_endsub(c); }},
+    {"endsub", compile_endsub},
     {"ramtop", compile_ramtop},
     {"rambottom", compile_rambottom},
     {"static", compile_static},
@@ -51,11 +51,21 @@ constexpr std::array<Statement, 23> kStatements = {{
 }};
 
 // The statements by the first byte of their keyword, in table order: a line is
-// compared with at most four keywords.
+// compared with at most kMaxPerFirstByte keywords.
+constexpr std::size_t kMaxPerFirstByte = 4;
 struct KeywordIndex {
-  std::array<std::array<std::uint8_t, 4>, 256> statements{};
+  std::array<std::array<std::uint8_t, kMaxPerFirstByte>, 256> statements{};
   std::array<std::uint8_t, 256> count{};
 };
+
+constexpr bool first_bytes_fit_the_index() {
+  std::array<std::size_t, 256> count{};
+  for (const Statement& statement : kStatements)
+    if (++count[static_cast<unsigned char>(statement.keyword[0])] > kMaxPerFirstByte) return false;
+  return true;
+}
+static_assert(first_bytes_fit_the_index(),
+              "more keywords share a first byte than the keyword index holds: raise kMaxPerFirstByte");
 
 constexpr KeywordIndex make_keyword_index() {
   KeywordIndex index;
@@ -113,7 +123,7 @@ void compile_line(Compilation& c, std::string_view line) {
     statement->compile(c, argument);
     return;
   }
-  if (!compile_if_assignment(c, trim(line))) warn_unrecognised(c, line, keyword);
+  if (!compile_assignment_if_any(c, trim(line))) warn_unrecognised(c, line, keyword);
 }
 
 void scan_source(Compilation& c) {

@@ -6,6 +6,7 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/operators.h"
 #include "statements/statements.h"
 #include "symbols/variables.h"
 #include "text/text.h"
@@ -13,25 +14,6 @@
 namespace basz80 {
 
 namespace {
-
-struct Operator {
-  std::string_view searched;     // word operators carry a blank on each side
-  std::string_view instruction;  // for the add-and-logic group; the call otherwise
-};
-
-// Searched, cut and coded in this order.
-constexpr std::array<Operator, 7> kOperators = {{
-    {"+", "ADD A,B"},
-    {"-", "SUB B"},
-    {" and ", "AND B"},
-    {" xor ", "XOR B"},
-    {" or ", "OR B"},
-    {"*", "CALL _mtp88"},
-    {"/", "CALL _div88"},
-}};
-constexpr std::size_t kGroupEnd = 5;  // operators before this share one load sequence
-constexpr std::size_t kMultiply = 5;
-constexpr std::size_t kDivide = 6;
 
 struct Operand {
   std::string_view text;
@@ -42,7 +24,8 @@ struct Operand {
 // starts a word operator.
 constexpr std::array<bool, 256> make_operator_bytes() {
   std::array<bool, 256> marks{};
-  for (unsigned char ch : std::string_view("=+-*/ ")) marks[ch] = true;
+  marks['='] = true;
+  for (const Operator& op : kOperators) marks[static_cast<unsigned char>(op.searched[0])] = true;
   return marks;
 }
 constexpr std::array<bool, 256> kOperatorBytes = make_operator_bytes();
@@ -61,15 +44,15 @@ std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equ
       case '=':
         if (equals == 0) equals = static_cast<int>(i + 1);
         break;
-      case '+': note(0, i); break;
-      case '-': note(1, i); break;
-      case '*': note(5, i); break;
-      case '/': note(6, i); break;
+      case '+': note(kAdd, i); break;
+      case '-': note(kSubtract, i); break;
+      case '*': note(kMultiply, i); break;
+      case '/': note(kDivide, i); break;
       default:  // a blank
         if (i + 1 == s.size()) break;
-        if (s[i + 1] == 'a' && word_at(i, kOperators[2].searched)) note(2, i);
-        if (s[i + 1] == 'x' && word_at(i, kOperators[3].searched)) note(3, i);
-        if (s[i + 1] == 'o' && word_at(i, kOperators[4].searched)) note(4, i);
+        for (const std::size_t word : {kAnd, kXor, kOr})
+          if (s[i + 1] == kOperators[word].searched[1] && word_at(i, kOperators[word].searched))
+            note(word, i);
         break;
     }
   }
@@ -132,10 +115,10 @@ void emit_computation(Compilation& c, unsigned operators, std::string_view left_
 }  // namespace
 
 void compile_assignment(Compilation& c, std::string_view statement) {
-  if (!compile_if_assignment(c, statement)) fail(c, "manca \"=\" nell'assegnazione");
+  if (!compile_assignment_if_any(c, statement)) fail(c, "manca \"=\" nell'assegnazione");
 }
 
-bool compile_if_assignment(Compilation& c, std::string_view statement) {
+bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
   int e = 0;
   const std::array<int, kOperators.size()> position = locate_operators(statement, e);
   if (e == 0) return false;
@@ -183,7 +166,7 @@ bool compile_if_assignment(Compilation& c, std::string_view statement) {
 
 void compile_increment(Compilation& c, std::string_view name) {
   const std::string_view destination = address_operand(c, destination_slot(c, name));
-  emit_computation(c, 1U << 0, name, "1");
+  emit_computation(c, 1U << kAdd, name, "1");
   emit_instruction(c, "LD ", destination, ",A");
 }
 

@@ -7,6 +7,7 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/operators.h"
 #include "statements/statements.h"
 #include "symbols/variables.h"
 #include "text/number.h"
@@ -15,23 +16,6 @@
 namespace basz80 {
 
 namespace {
-
-// After CP B the flags hold left minus right. The first jump steps over the JP that
-// follows it ($+5: its own two bytes and the JP's three) when the relation holds.
-struct TestGroup {
-  std::string_view relation;
-  std::string_view enter_jump;
-  bool leave_on_carry;  // ">" must also leave when left is below right
-};
-
-// Tested, and the cut made, in this order.
-constexpr std::array<TestGroup, 4> kTestGroups = {{
-    {"=", "JR Z,$+5", false},
-    {">", "JR NZ,$+5", true},
-    {"<", "JR C,$+5", false},
-    {"#", "JR NZ,$+5", false},
-}};
-static_assert(kTestGroups[3].relation == "#");
 
 // The test group of each byte that is a relation, -1 for the others.
 constexpr std::array<std::int8_t, 256> make_relation_groups() {
@@ -95,10 +79,10 @@ void compile_if(Compilation& c, std::string_view argument) {
 
 void compile_not_equal_test(Compilation& c, std::string_view left, std::string_view right) {
   bump(c.state.if_counter);
-  emit_test(c, left, 1U << 3, right);
+  emit_test(c, left, 1U << kNotEqual, right);
 }
 
-void compile_else(Compilation& c) {
+void compile_else(Compilation& c, std::string_view) {
   if (c.if_depth() == 0) fail(c, "else senza un blocco if aperto");
   std::string& entry = c.if_labels.entries.back().label_suffix;
   std::string extended = join({entry, "e"});
@@ -107,7 +91,7 @@ void compile_else(Compilation& c) {
   entry = std::move(extended);
 }
 
-void compile_endif(Compilation& c) {
+void compile_endif(Compilation& c, std::string_view) {
   if (c.if_depth() == 0) fail(c, "endif senza un blocco if aperto");
   emit_generated_label(c, "__if", c.if_labels.entries.back().label_suffix);
   c.if_labels.entries.pop_back();

@@ -27,7 +27,7 @@ void compile_sub(Compilation& c, std::string_view argument) {
   emit_label(c, argument, ":");
 }
 
-void compile_endsub(Compilation& c) {
+void compile_endsub(Compilation& c, std::string_view) {
   emit_instruction(c, "RET");
   c.state.output_channel = 2;
 }

@@ -5,6 +5,7 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/operators.h"
 #include "statements/statements.h"
 #include "text/number.h"
 #include "text/text.h"
@@ -38,14 +39,14 @@ void compile_for(Compilation& c, std::string_view argument) {
   emit_generated_label(c, "__for", c.loops.entries.back().label_suffix);
 }
 
-void compile_next(Compilation& c) {
+void compile_next(Compilation& c, std::string_view) {
   if (c.loop_depth() == 0) fail(c, "next senza un ciclo for aperto");
   const LoopEntry& entry = c.loops.entries.back();
   const std::string_view v = trim_right(entry.variable_name);
   // The increment and the exit test as the statements "V=V+1" and "if V#EXIT". A name
   // without blanks, operators or relations parses the obvious way, so those are
   // compiled from their parts.
-  if (!v.empty() && v.find_first_of(" =+-*/<>#") == std::string_view::npos) {
+  if (is_plain_name(v)) {
     compile_increment(c, v);
     compile_not_equal_test(c, v, entry.exit_text);
   } else {
@@ -53,8 +54,9 @@ void compile_next(Compilation& c) {
     compile_assignment(c, join_into(statement, {v, "=", v, "+", "1"}));
     compile_if(c, join_into(statement, {v, "#", entry.exit_text}));
   }
+  // Lower case as the classic compiler wrote it; assemblers take mnemonics in any case.
   emit_instruction(c, "jp __for", entry.label_suffix);
-  compile_endif(c);
+  compile_endif(c, {});
   c.loops.entries.pop_back();
 }
 

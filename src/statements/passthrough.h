@@ -12,7 +12,7 @@ void write_label(Compilation& c, std::string_view label);
 // rem TEXT   |   ' TEXT
 void compile_comment(Compilation& c, std::string_view argument);
 // asm ... endasm
-void compile_asm_block(Compilation& c);
+void compile_asm_block(Compilation& c, std::string_view argument);
 // ramtop ADDRESS
 void compile_ramtop(Compilation& c, std::string_view argument);
 // rambottom ADDRESS

@@ -11,7 +11,7 @@ struct Compilation;
 // let DEST = EXPR, or DEST = EXPR alone on its line
 void compile_assignment(Compilation& c, std::string_view statement);
 // The same, or false with nothing written when the statement holds no "="
-bool compile_if_assignment(Compilation& c, std::string_view statement);
+bool compile_assignment_if_any(Compilation& c, std::string_view statement);
 
 // NAME = NAME + 1, for a name that holds no blank, operator or relation
 void compile_increment(Compilation& c, std::string_view name);
@@ -21,14 +21,14 @@ void compile_if(Compilation& c, std::string_view argument);
 // if LEFT # RIGHT, for operands that hold no relation
 void compile_not_equal_test(Compilation& c, std::string_view left, std::string_view right);
 // else
-void compile_else(Compilation& c);
+void compile_else(Compilation& c, std::string_view argument);
 // endif
-void compile_endif(Compilation& c);
+void compile_endif(Compilation& c, std::string_view argument);
 
 // for VAR = START to LIMIT
 void compile_for(Compilation& c, std::string_view argument);
 // next
-void compile_next(Compilation& c);
+void compile_next(Compilation& c, std::string_view argument);
 
 // goto LABEL
 void compile_goto(Compilation& c, std::string_view argument);
@@ -37,7 +37,7 @@ void compile_gosub(Compilation& c, std::string_view argument);
 // sub NAME
 void compile_sub(Compilation& c, std::string_view argument);
 // endsub
-void compile_endsub(Compilation& c);
+void compile_endsub(Compilation& c, std::string_view argument);
 // end
 void compile_end(Compilation& c, std::string_view argument);
 
