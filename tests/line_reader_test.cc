@@ -52,13 +52,33 @@ const std::vector<Row>& rows() {
       {"empty lines", "\r\n\r\n", {"", ""}},
       {"line then empty line", "a\r\n\r\n", {"a", ""}},
       {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
-      {"LF alone is stored", "a\nb\n", {"a\nb\n"}},
-      {"line feeds only", "\n\n\n", {"\n\n\n"}},
-      {"LF before CR LF", "a\n\r\n", {"a\n\r\n"}},
-      {"LF CR stored", "a\n\rb\r", {"a\n\rb"}},
-      {"LF CR at start", "\n\r", {"\n\r"}},
-      {"LF CR then CR ends", "a\n\r\rb", {"a\n\r", "b"}},
-      {"LF after CR LF line", "a\r\n\nb\r\n", {"a", "\nb"}},
+      {"LF alone ends a line", "a\nb\n", {"a", "b"}},
+      {"line feeds only", "\n\n\n", {"", "", ""}},
+      {"LF before CR LF", "a\n\r\n", {"a", ""}},
+      {"LF CR is two line ends", "a\n\rb\r", {"a", "", "b"}},
+      {"LF CR at start", "\n\r", {"", ""}},
+      {"LF CR then CR", "a\n\r\rb", {"a", "", "", "b"}},
+      {"LF after a CR LF line", "a\r\n\nb\r\n", {"a", "", "b"}},
+      {"mixed line ends", "a\r\nb\nc\rd\r\ne", {"a", "b", "c", "d", "e"}},
+      {"one LF line in a CR LF file", "a\r\nb\r\nc\nd\r\n", {"a", "b", "c", "d"}},
+      {"byte-order mark at the start skipped",
+       "\xEF\xBB\xBF"
+       "a\r\nb",
+       {"a", "b"}},
+      {"byte-order mark alone", "\xEF\xBB\xBF", {}},
+      {"byte-order mark then an empty line", "\xEF\xBB\xBF\r\n", {""}},
+      {"byte-order mark elsewhere kept",
+       "a\r\n\xEF\xBB\xBF\xEF\xBB\xBF"
+       "b",
+       {"a",
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "b"}},
+      {"two marks at the start: one skipped",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "x",
+       {"\xEF\xBB\xBF"
+        "x"}},
+      {"part of a mark is kept", "\xEF\xBBx", {"\xEF\xBBx"}},
       {"0x00 dropped", "a\0b\r\n"s, {"ab"}},
       {"only 0x00", "\0"s, {""}},
       {"0x00 around CR LF", "\0a\0\r\n\0"s, {"a", ""}},
@@ -71,7 +91,7 @@ const std::vector<Row>& rows() {
        "ab\r\n\x1A"
        "cd\r\n",
        {"ab"}},
-      {"0x1A after LF", "ab\n\x1A\r\n", {"ab\n"}},
+      {"0x1A after LF", "ab\n\x1A\r\n", {"ab"}},
       {"blanks and tabs stay", "  a\tb  \r\n\t\r\n", {"  a\tb  ", "\t"}},
       {"other bytes unchanged", "\x01\x7F\x80\xFF\x1B\r\n", {"\x01\x7F\x80\xFF\x1B"}},
   };
@@ -117,14 +137,14 @@ TEST(LineReader, LineLengthLimit) {
   const std::vector<LimitRow> limit_rows = {
       {"32767 bytes, no end", longest, false},
       {"32767 bytes, CR LF", longest + "\r\n", false},
-      {"32767 bytes and 0x00", longest + "\0\0\r\n"s, false},
       {"32767 bytes and 0x1A",
        longest + "\x1A"
                  "zz",
        false},
       {"32768 bytes, no end", too_long, true},
       {"32768 bytes, CR LF", too_long + "\r\n", true},
-      {"32767 bytes and a stored LF", longest + "\n\r\n", true},
+      {"32767 bytes and 0x00: the 0x00 count", longest + "\0\r\n"s, true},
+      {"32767 bytes, LF", longest + "\n", false},
   };
   for (const LimitRow& row : limit_rows) {
     SCOPED_TRACE(row.what);
@@ -137,6 +157,12 @@ TEST(LineReader, LineLengthLimit) {
       EXPECT_EQ(line, longest);
       EXPECT_TRUE(reader.at_end());
     }
+  }
+  // Dropped 0x00 bytes count toward the limit.
+  {
+    const std::string bytes = longest.substr(2) + "\0\0\r\n"s;
+    LineReader reader(bytes);
+    EXPECT_EQ(read_all(reader), (std::vector<std::string>{longest.substr(2)}));
   }
   // A long line does not spoil the lines after it.
   const std::string bytes = longest + "\r\nnext\r\n";
@@ -158,6 +184,15 @@ std::vector<std::string> read_file_lines(const std::string& bytes) {
   }
   std::fclose(file);
   return lines;
+}
+
+TEST(LineReader, EndlessZeroBytesEndTheRun) {
+  std::FILE* zeros = std::fopen("/dev/zero", "rb");
+  ASSERT_NE(zeros, nullptr);
+  LineReader reader(zeros);
+  std::string line;
+  EXPECT_THROW(reader.read_line(line), CompileError);
+  std::fclose(zeros);
 }
 
 TEST(LineReader, FileTable) {
@@ -187,7 +222,8 @@ TEST(LineReader, FileAcrossBlocks) {
     bytes += "x\ny\0z\r\n"s +
              "last\x1A"
              "ignored\r\n";
-    expected.push_back("x\nyz");
+    expected.push_back("x");
+    expected.push_back("yz");
     expected.push_back("last");
     EXPECT_EQ(read_file_lines(bytes), expected);
     LineReader from_memory(bytes);

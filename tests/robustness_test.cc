@@ -74,9 +74,10 @@ TEST(Robustness, LongLinesAndControlBytes) {
   EXPECT_EQ(too_long.message, "prog.bas:2: errore: riga più lunga di 32767 caratteri");
   EXPECT_EQ(too_long.listing, "              HALT\r\n");
 
-  EXPECT_TRUE(compile_text(std::string(1000, '\n')).ok);  // one line of line feeds
-  EXPECT_EQ(compile_text(std::string(100000, '\n')).message,
-            "prog.bas:1: errore: riga più lunga di 32767 caratteri");
+  EXPECT_TRUE(compile_text(std::string(100000, '\n')).ok);  // empty lines
+  // Dropped 0x00 bytes count toward the length of their line.
+  EXPECT_EQ(compile_text("end\n" + std::string(40000, '\0')).message,
+            "prog.bas:2: errore: riga più lunga di 32767 caratteri");
   EXPECT_EQ(compile_text(std::string("e\0nd\r\n\x1a"
                                      "end\r\n",
                                      12))
@@ -85,11 +86,11 @@ TEST(Robustness, LongLinesAndControlBytes) {
 }
 
 TEST(Robustness, SubroutineSectionIsReadBackLikeAFile) {
-  // A line feed inside a line stays where it was.
-  const auto feeds = compile_text("sub s\r\nrem a\nb\r\nendsub\r\n");
+  // Every line end of the source ends a line of the section.
+  const auto feeds = compile_text("sub s\nrem a\rrem b\r\nendsub\n");
   ASSERT_TRUE(feeds.ok) << feeds.message;
   EXPECT_EQ(feeds.listing,
-            "; subroutines usate nel programma\r\ns:\r\n; a\nb\r\n              RET\r\n\r\n"
+            "; subroutines usate nel programma\r\ns:\r\n; a\r\n; b\r\n              RET\r\n\r\n"
             "              .end\r\n\r\n");
   // A line longer than a text cannot be read back: the main program alone is kept.
   const auto wide = compile_text("end\r\nsub s\r\ngoto " + std::string(32760, 'x') + "\r\nendsub\r\n");

@@ -1,6 +1,5 @@
 #include "core/listing.h"
 
-#include <cstring>
 #include <string>
 
 #include "core/compilation.h"
@@ -11,39 +10,19 @@
 
 namespace basz80 {
 
-namespace {
-
-// True when reading `lines` back gives the very same lines: every CR and LF belongs to a
-// CR LF line end and no line is longer than a text may be.
-bool reads_back_unchanged(std::string_view lines) {
-  std::size_t start = 0;
-  while (start < lines.size()) {
-    const void* found = std::memchr(lines.data() + start, '\n', lines.size() - start);
-    if (found == nullptr) return false;
-    const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - lines.data());
-    if (end == start || lines[end - 1] != '\r' || end - 1 - start > kMaxTextLength) return false;
-    if (std::memchr(lines.data() + start, '\r', end - 1 - start) != nullptr) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
 void append_subroutine_section(Compilation& c) {
   if (c.state.output_channel == 3)
     throw CompileError("sub \"" + c.open_sub_name + "\" non chiusa da endsub alla fine del sorgente",
                        c.open_sub_line);
   if (c.spool.empty()) return;
   emit_label(c, "; subroutines usate nel programma");
-  const std::string_view spool = c.spool.completed();
-  // Only a source line can bring a CR or LF into a listing line.
-  const bool plain = !c.source.kept_line_break() && c.spool.longest_line() <= kMaxTextLength;
-  if (plain || reads_back_unchanged(spool)) {
+  // No listing line holds a CR or LF, since none can come from a source line, so
+  // reading the section back changes nothing unless a line is longer than a text.
+  if (c.spool.longest_line() <= kMaxTextLength) {
     c.listing.write_lines_of(c.spool);
     return;
   }
-  LineReader reader(spool);
+  LineReader reader(c.spool.completed());
   std::string line;
   while (!reader.at_end()) {
     reader.read_line(line);

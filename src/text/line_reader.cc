@@ -87,6 +87,10 @@ bool LineReader::refill() {
     }
     end_ += got;
     if (got == 0) exhausted_ = true;
+    if (!started_) {
+      started_ = true;
+      if (end_ >= 3 && std::memcmp(buffer_.get(), "\xEF\xBB\xBF", 3) == 0) position_ = 3;
+    }
     std::memset(buffer_.get() + end_, 0, kPadding);  // what a scan reads past the end is defined
   }
   return position_ < end_;
@@ -109,6 +113,7 @@ LineBytes LineReader::next_line_in_general() {
 LineBytes LineReader::assemble_line() {
   assembled_.clear();
   std::string& line = assembled_;
+  std::size_t read = 0;  // bytes of the line as read, the dropped 0x00 bytes included
   for (;;) {
     if (position_ == end_ && !refill()) break;
     const char* begin = buffer_.get() + position_;
@@ -116,7 +121,8 @@ LineBytes LineReader::assemble_line() {
     const char* p = find_special(begin, end);
     line.append(begin, p);
     position_ += static_cast<std::size_t>(p - begin);
-    if (line.size() > kMaxTextLength) fail_line_too_long();
+    read += static_cast<std::size_t>(p - begin);
+    if (read > kMaxTextLength) fail_line_too_long();
     if (p == end) continue;
     const char c = *p;
     if (c == kEndOfFile) {
@@ -124,15 +130,11 @@ LineBytes LineReader::assemble_line() {
       break;
     }
     ++position_;
-    if (c == '\0') continue;
-    if (c == '\n' || (!line.empty() && line.back() == '\n')) {
-      // A line feed, and a carriage return right after a stored line feed, are characters.
-      line.push_back(c);
-      kept_line_break_ = true;
-      if (line.size() > kMaxTextLength) fail_line_too_long();
+    if (c == '\0') {
+      if (++read > kMaxTextLength) fail_line_too_long();
       continue;
     }
-    if ((position_ < end_ || refill()) && buffer_[position_] == '\n') ++position_;
+    if (c == '\r' && (position_ < end_ || refill()) && buffer_[position_] == '\n') ++position_;
     break;
   }
   return {line.data(), line.size(), true};

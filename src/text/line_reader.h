@@ -1,5 +1,6 @@
-// Reads source lines: CR or CR LF ends a line, a lone LF is a character, 0x1A ends
-// the file and 0x00 bytes are dropped.
+// Reads source lines: CR LF, CR alone or LF alone ends a line, 0x1A ends the file,
+// 0x00 bytes are dropped (they still count toward the length of their line), and a
+// UTF-8 byte-order mark at the very start is skipped.
 #pragma once
 
 #include <bit>
@@ -10,7 +11,7 @@
 
 #include "text/text.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(BASZ80_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -43,8 +44,6 @@ class LineReader {
     if (take_plain_line(line)) return line;
     return next_line_in_general();
   }
-  /// True once a line has been read that holds a CR or LF byte.
-  bool kept_line_break() const { return kept_line_break_; }
   /// The next line, copied into `line`.
   void read_line(std::string& line) { line.assign(next_line()); }
 
@@ -52,10 +51,10 @@ class LineReader {
   static constexpr char kEndOfFile = 0x1A;
 
   /// Takes the next line when it is the usual kind: whole in the buffer, ended by CR
-  /// with a byte after it, no longer than a text may be, and without any byte up to
-  /// 0x1A in it; false, taking nothing, otherwise.
+  /// or LF with a byte after it, no longer than a text may be, and without any byte up
+  /// to 0x1A in it; false, taking nothing, otherwise.
   bool take_plain_line(LineBytes& line) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(BASZ80_PORTABLE)
     char* const begin = buffer_.get() + position_;
     const char* const end = buffer_.get() + end_;
     unsigned foldable = 0;
@@ -76,9 +75,9 @@ class LineReader {
       const int before = std::countr_zero(low);
       const char* stop = p + before;
       const auto size = static_cast<std::size_t>(stop - begin);
-      if (stop + 1 >= end || *stop != '\r' || size > kMaxTextLength) return false;
+      if (stop + 1 >= end || (*stop != '\r' && *stop != '\n') || size > kMaxTextLength) return false;
       foldable |= odd & ((1U << before) - 1);
-      position_ += size + 1 + (stop[1] == '\n' ? 1 : 0);
+      position_ += size + 1 + (*stop == '\r' && stop[1] == '\n' ? 1 : 0);
       line = {begin, size, foldable != 0};
       return true;
     }
@@ -93,8 +92,8 @@ class LineReader {
   /// Reads more bytes after those not yet consumed, which move to the front of the
   /// buffer; false when there are none left at all.
   bool refill();
-  /// The general case: a line with 0x00 or LF bytes, cut by the end of the buffer, or
-  /// ended by 0x1A or the end of the file. It is put together in `assembled_`.
+  /// The general case: a line with 0x00 bytes, cut by the end of the buffer, or ended
+  /// by 0x1A or the end of the file. It is put together in `assembled_`.
   LineBytes assemble_line();
 
   std::FILE* file_ = nullptr;
@@ -105,7 +104,7 @@ class LineReader {
   std::size_t end_ = 0;       // end of the bytes in the buffer
   bool exhausted_ = false;    // the source has no further bytes
   bool stopped_ = false;      // 0x1A seen
-  bool kept_line_break_ = false;
+  bool started_ = false;      // the first bytes were read and a byte-order mark skipped
   std::string assembled_;
 };
 
