@@ -151,7 +151,7 @@ TEST_F(DriverTest, EmptyNameShowsTheKeywordSummaryThenLooksForDotBas) {
                                  "Ramtop, Rambottom: definizione dell'area di RAM del sistema.\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\n           AND, OR, XOR: operatori logoci.\n\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n           AND, OR, XOR: operatori logici.\n\n"), std::string::npos);
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);  // not a terminal: no colours
   EXPECT_EQ(r.err, "basz80: errore: impossibile aprire \".bas\": file inesistente\n");
 }

@@ -43,8 +43,6 @@ TEST(Warnings, EachWarningHasItsMessage) {
        {"prog.bas:1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\""}},
       {{"'commento"},
        {"prog.bas:1: avviso: riga ignorata, non produce codice: commento senza spazio dopo \"'\""}},
-      {{"\tend"},
-       {"prog.bas:1: avviso: riga ignorata, non produce codice: riga rientrata con una tabulazione"}},
       {{"giro:nop"}, {"prog.bas:1: avviso: testo dopo \":\" dell'etichetta ignorato"}},
       {{"start", "static k=5"}, {"prog.bas:2: avviso: static dopo start viene ignorato"}},
       {{"for i = 1 to n", "next"}, {"prog.bas:1: avviso: il limite del for non è un numero: vale 0"}},
@@ -72,9 +70,7 @@ TEST(Warnings, EachWarningHasItsMessage) {
        {"prog.bas:2: avviso: \"k\" è una costante: l'assegnazione dichiara una variabile"}},
       {{"conta-pezzi = 5"},
        {"prog.bas:1: avviso: un operatore sta prima di \"=\": non viene calcolato nulla, si memorizza A"}},
-      {{"declare a\nb = 1"},
-       {"prog.bas:1: avviso: riga con line feed senza carriage return: le righe che seguono fanno parte di "
-        "questa"}},
+      {{"static lampeggi = 4", "for i = 1 to lampeggi", "next"}, {}},
   };
   for (const WarningCase& c : cases) {
     SCOPED_TRACE(c.source.front());

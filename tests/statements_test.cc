@@ -312,6 +312,52 @@ TEST(Statements, ConditionalBlocks) {
   });
 }
 
+// The listing of "for i = START to LIMIT" and "next" after "rambottom 200", with i
+// the first variable and EXIT the value that ends the loop.
+Lines one_loop(const std::string& start, const std::string& exit) {
+  return {"; variabile > i < allocata in  200 ",
+          I("LD A," + start),
+          I("LD (200),A"),
+          "__for1",
+          I("LD B,1"),
+          I("LD A,(200)"),
+          I("ADD A,B"),
+          I("LD (200),A"),
+          I("LD A," + exit),
+          I("LD B,A"),
+          I("LD A,(200)"),
+          I("CP B"),
+          I("JR NZ,$+5"),
+          I("JP __if1"),
+          I("jp __for1"),
+          "__if1"};
+}
+
+TEST(Statements, ConstantsAsLoopLimits) {
+  check(
+      {
+          {"a constant defined above gives its value",
+           {"static lampeggi = 4", "for i = 1 to lampeggi", "next"},
+           cat({"lampeggi      .equ   4"}, one_loop("1", "5"))},
+          {"the latest definition counts, and blanks around the limit do not matter",
+           {"static n=2", "static n=&h10", "for i = 1 to  n ", "next"},
+           cat({"n             .equ  2", "n             .equ  &h10"}, one_loop("1", "17"))},
+          {"a constant of 255 exits at 0",
+           {"static k=255", "for i = 1 to k", "next"},
+           cat({"k             .equ  255"}, one_loop("1", "0"))},
+          {"a static after start wrote no equate: the name reads as 0",
+           {"start", "static k=9", "for i = 1 to k", "next"},
+           cat({"_inizio:", I("LD SP,0")}, one_loop("1", "1"))},
+          {"a constant defined after the loop does not count",
+           {"for i = 1 to k", "next", "static k=9"},
+           cat(one_loop("1", "1"), {"k             .equ  9"})},
+          {"a name that does not begin with a letter is not looked up",
+           {"static _k=9", "for i = 1 to _k", "next"},
+           cat({"_k            .equ  9"}, one_loop("1", "1"))},
+      },
+      {"rambottom 200"}, {"; rambottom = 200"});
+}
+
 TEST(Statements, CountedLoops) {
   const std::string i = "; variabile > i < allocata in  200 ";
   check(
@@ -531,6 +577,11 @@ TEST(Statements, LabelsCommentsAsmAndMemoryDirectives) {
         "EndAsm ; fine", "asm", "  ENDASM  ", "goto loop"},
        {"; variabile > y < allocata in  0 ", I("ld a,5"), "", "", "loop: nop", "ld a,':'", I("x = y"),
         I("endasm ; fine"), I("asm"), I("JP loop")}},
+      {"case is kept between quotes in an asm block, folded elsewhere",
+       {"asm", "LD A,'O'", "DB \"OK\",'X'", "DB \"Open", "Ld A,\"it's\" ; Fine", "; Don't Care", "\tLD B,C\t",
+        "\tENDASM"},
+       {I("ld a,'O'"), I("db \"OK\",'X'"), I("db \"Open"), I("ld a,\"it's\" ; fine"), I("; don't Care"),
+        I("ld b,c")}},
       {"an asm block inside a sub goes with the sub",
        {"sub s", "asm", "nop", "endasm", "endsub"},
        {kSubroutines, "s:", I("nop"), I("RET")}},
@@ -568,12 +619,10 @@ TEST(Statements, RotateAndWait) {
           {"upper case is folded before the direction test",
            {"ROTATE X,L"},
            {I("LD A,( 200 )"), I("RLCA"), I("LD ( 200 ),A")}},
-          {"a blank after the comma makes the direction not l",
-           {"rotate x, l"},
-           {I("LD A,( 200 )"), I("RRCA"), I("LD ( 200 ),A")}},
-          {"a blank before the comma makes the name not found",
-           {"rotate x ,l"},
-           {I("LD A,(x )"), I("RLCA"), I("LD (x ),A")}},
+          {"blanks around the comma are trimmed",
+           {"rotate x, l", "rotate x ,l", "rotate x , r"},
+           {I("LD A,( 200 )"), I("RLCA"), I("LD ( 200 ),A"), I("LD A,( 200 )"), I("RLCA"), I("LD ( 200 ),A"),
+            I("LD A,( 200 )"), I("RRCA"), I("LD ( 200 ),A")}},
           {"any direction but l rotates right",
            {"rotate x,left", "rotate x,"},
            {I("LD A,( 200 )"), I("RRCA"), I("LD ( 200 ),A"), I("LD A,( 200 )"), I("RRCA"),
@@ -642,7 +691,15 @@ TEST(Statements, LineScanner) {
        {"DECLARE Abc", "ABC = 5", "GoTo Loop"},
        {"; variabile > abc < allocata in  0 ", I("LD A,5"), I("LD (0),A"), I("JP loop")}},
       {"leading blanks are ignored", {"    goto x"}, {I("JP x")}},
-      {"a line indented with a tab is not recognised", {"\tgoto x"}, {}},
+      {"tabs and blanks at both ends are indentation",
+       {"\tgoto x", " \t goto y\t ", "\tx = 5\t", "\trem  a\tb \t"},
+       {I("JP x"), I("JP y"), x, I("LD A,5"), I("LD (0),A"), "; a\tb"}},
+      {"a tab inside a line stays a character", {"goto \tx"}, {I("JP \tx")}},
+      {"keyword-only lines with a tab after them",
+       {"for i = 1 to 2", "next\t"},
+       {"; variabile > i < allocata in  0 ", I("LD A,1"), I("LD (0),A"), "__for1", I("LD B,1"), I("LD A,(0)"),
+        I("ADD A,B"), I("LD (0),A"), I("LD A,3"), I("LD B,A"), I("LD A,(0)"), I("CP B"), I("JR NZ,$+5"),
+        I("JP __if1"), I("jp __for1"), "__if1"}},
       {"empty and all-blank lines produce nothing", {"", "   ", ""}, {}},
       {"a keyword followed by blanks only has an empty argument", {"rem   ", "end  "}, {"; ", I("HALT")}},
       {"output written directly before # splits at the #", {"output#1,5"}, {I("LD A,5"), I("OUT (1),A")}},
@@ -650,7 +707,9 @@ TEST(Statements, LineScanner) {
        {"#1", "#x=1"},
        {"; variabile > #x < allocata in  0 ", I("LD A,1"), I("LD (0),A")}},
       {"text directly after a label's colon is dropped", {"uno:nop"}, {"uno:"}},
-      {"a label followed by a blank matches no keyword", {"due: nop", "tre: "}, {}},
+      {"a label followed by a blank: a blank before text splits, a trailing one is trimmed",
+       {"due: nop", "tre: ", "quattro:\t"},
+       {"tre:", "quattro:"}},
       {"' directly before the text: nothing, or an assignment when it holds =",
        {"'commento", "'x=1"},
        {"; variabile > 'x < allocata in  0 ", I("LD A,1"), I("LD (0),A")}},
@@ -664,10 +723,19 @@ TEST(Statements, LineScanner) {
   });
 }
 
-TEST(Statements, LineFeedsAloneDoNotEndALine) {
-  const basz80::CompileResult result = basz80::compile_text("goto a\ngoto b\n");
+TEST(Statements, EveryLineEndEndsALine) {
+  const basz80::CompileResult result = basz80::compile_text("goto a\ngoto b\rgoto c\r\n\xEF\xBB\xBFgoto d\n");
   EXPECT_TRUE(result.ok) << result.message;
-  EXPECT_EQ(without_end(split_lines(result.listing)), Lines{I("JP a\ngoto b\n")});
+  EXPECT_EQ(without_end(split_lines(result.listing)), (Lines{I("JP a"), I("JP b"), I("JP c")}));
+}
+
+TEST(Statements, ByteOrderMarkAtTheStartIsSkipped) {
+  const basz80::CompileResult result =
+      basz80::compile_text("\xEF\xBB\xBFrambottom 32768\r\nx = 1\r\ngoto\r\n");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(without_end(split_lines(result.listing)),
+            (Lines{"; rambottom = 32768", "; variabile > x < allocata in  32768 ", I("LD A,1"),
+                   I("LD (32768),A"), I("JP ")}));
 }
 
 struct FailureRow {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,10 @@ struct Compilation {
   int line_number = 0;
   bool annotation_pending = false;
 
+  /// The value text of each constant whose equate was written, by its trimmed name;
+  /// a later definition replaces an earlier one.
+  std::map<std::string, std::string, std::less<>> constant_values;
+
   std::string open_sub_name;  ///< the last sub opened while its section is open
   int open_sub_line = 0;
 
@@ -103,13 +108,11 @@ inline std::optional<int> find_variable(const Compilation& c, std::string_view n
   return c.variables.find(name);
 }
 
-/// Reads the next source line, counts it and folds it; the text is valid until the
-/// next line is read.
-inline std::string_view read_folded_line(Compilation& c) {
+/// Reads the next source line and counts it; the bytes stay valid until the next line
+/// is read.
+inline LineBytes read_source_line(Compilation& c) {
   ++c.line_number;
-  const LineBytes line = c.source.next_line();
-  if (line.needs_fold) fold_case(line.data, line.size);
-  return line;
+  return c.source.next_line();
 }
 
 }  // namespace basz80

@@ -27,7 +27,7 @@ void show_keyword_summary(Console& console) {
       "           \"+\", \"-\": somma e sottrazione.",
       "           \"*\", \"/\": prodotto e rapporto.",
       "           \":\": etichetta.",
-      "           AND, OR, XOR: operatori logoci.",
+      "           AND, OR, XOR: operatori logici.",
       "",
       "basz80: compilatore Integer BASIC per Z80",
   };

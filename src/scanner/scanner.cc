@@ -92,8 +92,6 @@ void warn_unrecognised(Compilation& c, std::string_view line, std::string_view k
   std::string why;
   if (line.front() == '\'')
     why = "commento senza spazio dopo \"'\"";
-  else if (line.front() == '\t')
-    why = "riga rientrata con una tabulazione";
   else
     why = "parola chiave sconosciuta \"" + std::string(keyword) + "\"";
   warn(c, "riga ignorata, non produce codice: " + why);
@@ -131,13 +129,10 @@ void scan_source(Compilation& c) {
     ++c.line_number;
     const LineBytes read = c.source.next_line();
     if (c.options.annotate) c.raw_line.assign(read);
-    if (c.options.warnings && std::string_view(read).find('\n') != std::string_view::npos)
-      warn(c, "riga con line feed senza carriage return: le righe che seguono fanno parte di questa");
-    // Blanks do not fold and do not decide how the rest folds.
-    const std::size_t blanks = read.size - trim_left(read).size();
-    if (read.needs_fold) fold_case(read.data + blanks, read.size - blanks);
-    const std::string_view line(read.data + blanks, read.size - blanks);
+    // The indentation at both ends does not fold and does not decide how the rest folds.
+    const std::string_view line = trim_indentation(read);
     if (line.empty()) continue;
+    if (read.needs_fold) fold_case(read.data + (line.data() - read.data), line.size());
     c.annotation_pending = c.options.annotate;
     compile_line(c, line);
     flush_annotation(c);

@@ -32,8 +32,11 @@ void compile_static(Compilation& c, std::string_view argument) {
   }
   const int p = find_text(1, argument, "=");
   if (p == 0) fail(c, "manca \"=\" nell'istruzione static");
-  note_constant(c, left_text(argument, p - 1));
-  emit_equate(c, left_text(argument, p - 1), right_text(argument, static_cast<int>(argument.size()) - p));
+  const std::string_view name = left_text(argument, p - 1);
+  const std::string_view value = right_text(argument, static_cast<int>(argument.size()) - p);
+  note_constant(c, name);
+  emit_equate(c, name, value);
+  c.constant_values.insert_or_assign(std::string(trim(name)), std::string(value));
 }
 
 }  // namespace basz80

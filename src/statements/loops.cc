@@ -12,9 +12,29 @@
 
 namespace basz80 {
 
+namespace {
+
+// The value text of the constant that `limit` names, if it names one.
+const std::string* constant_limit(const Compilation& c, std::string_view limit) {
+  limit = trim(limit);
+  if (limit.empty() || limit.front() < 'a' || limit.front() > 'z') return nullptr;
+  const auto found = c.constant_values.find(limit);
+  return found == c.constant_values.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
 void compile_for(Compilation& c, std::string_view argument) {
-  const int n = static_cast<int>(argument.size());
   const int p = find_text(1, argument, " to ");
+  // A constant as the limit compiles as if its value had been written after "to".
+  std::string with_value;
+  if (p != 0) {
+    if (const std::string* value = constant_limit(c, argument.substr(static_cast<std::size_t>(p) + 3))) {
+      with_value = join({argument.substr(0, static_cast<std::size_t>(p) + 3), *value});
+      argument = with_value;
+    }
+  }
+  const int n = static_cast<int>(argument.size());
   if (n - p - 2 < 0) fail(c, "manca la parola \"to\" nell'istruzione for");
   const std::string_view limit_text = right_text(argument, n - p - 2);
   const float limit = to_single(parse_number(limit_text));

@@ -20,7 +20,9 @@ void compile_asm_block(Compilation& c, std::string_view) {
   const int asm_line = c.line_number;
   for (;;) {
     if (c.source.at_end()) throw CompileError("blocco asm non chiuso da endasm", asm_line);
-    const std::string_view line = trim(read_folded_line(c));
+    const LineBytes read = read_source_line(c);
+    const std::string_view line = trim_indentation(read);
+    if (read.needs_fold) fold_case_outside_quotes(read.data + (line.data() - read.data), line.size());
     if (line.empty())
       emit_empty_line(c);
     else if (line == "endasm")

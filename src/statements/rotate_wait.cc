@@ -34,8 +34,8 @@ void write_rotate_access(Compilation& c, std::string_view before, std::optional<
 void compile_rotate(Compilation& c, std::string_view argument) {
   const int comma = find_text(1, argument, ",");
   if (comma == 0) fail(c, "manca \",\" nell'istruzione rotate");
-  const std::string_view name = left_text(argument, comma - 1);
-  const std::string_view direction = right_text(argument, static_cast<int>(argument.size()) - comma);
+  const std::string_view name = trim(left_text(argument, comma - 1));
+  const std::string_view direction = trim(right_text(argument, static_cast<int>(argument.size()) - comma));
   const std::optional<int> slot = find_variable(c, name);
   check_operand(c, name, slot.has_value());
   if (direction != "l" && direction != "r")

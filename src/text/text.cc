@@ -162,6 +162,29 @@ void fold_case(char* text, std::size_t size) {
     lower_cp850(text, size);
 }
 
+void fold_case_outside_quotes(char* text, std::size_t size) {
+  const std::string_view view(text, size);
+  const std::size_t first_quote = view.find_first_of("'\"");
+  if (first_quote == std::string_view::npos) {
+    fold_case(text, size);
+    return;
+  }
+  // The whole line decides how it folds; the quoted bytes are put back afterwards.
+  const std::string original(view);
+  fold_case(text, size);
+  for (std::size_t i = first_quote; i < size;) {
+    const char quote = original[i];
+    if (quote != '\'' && quote != '"') {
+      ++i;
+      continue;
+    }
+    const std::size_t close = original.find(quote, i + 1);
+    const std::size_t end = close == std::string::npos ? size : close;
+    std::memcpy(text + i, original.data() + i, end - i);
+    i = end + 1;
+  }
+}
+
 void fail_text_too_long() { throw CompileError("testo più lungo di 32767 caratteri"); }
 
 std::string_view join_into(std::string& out, std::initializer_list<std::string_view> pieces) {

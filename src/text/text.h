@@ -69,6 +69,17 @@ inline std::string_view trim_right(std::string_view text) {
 }
 /// trim_right, then trim_left.
 inline std::string_view trim(std::string_view text) { return trim_left(trim_right(text)); }
+/// Removes blanks and tabs at both ends: the indentation of a source line.
+inline std::string_view trim_indentation(std::string_view text) {
+  for (;;) {
+    text = trim_left(text);
+    if (text.empty() || text.front() != '\t') break;
+    text.remove_prefix(1);
+  }
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(0, end);
+}
 
 /// True when the two texts hold the same bytes; short texts without a library call.
 inline bool same_text(std::string_view a, std::string_view b) {
@@ -108,6 +119,9 @@ void to_lower(std::string& text);
 /// non-ASCII bytes, by code page 850 otherwise.
 void fold_case(char* text, std::size_t size);
 inline void fold_case(std::string& text) { fold_case(text.data(), text.size()); }
+/// fold_case, except that the bytes from a quote (' or ") to the next same quote, or to
+/// the end when it is not closed, keep their case.
+void fold_case_outside_quotes(char* text, std::size_t size);
 /// True when `text` is well-formed UTF-8.
 bool is_utf8(std::string_view text);
 

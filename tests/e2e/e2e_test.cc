@@ -405,9 +405,9 @@ TEST(Rotate, CircularLeftAndRight) {
       {0x01, "rotate x,r", 0x80},
       {0xAA, "rotate x,r", 0x55},
       {0xFF, "rotate x,r", 0xFF},
-      // Only the character right after the comma is looked at: with a blank, it is
-      // not "l", so this rotates right.
-      {0x01, "rotate x, l", 0x80},
+      // Blanks around the comma are trimmed.
+      {0x01, "rotate x, l", 0x02},
+      {0x01, "rotate x , r", 0x80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " " + c.statement);

@@ -91,15 +91,7 @@ std::vector<std::pair<int, int>> shown(const std::vector<PortAccess>& accesses) 
 
 class ExampleOnBoard : public ::testing::TestWithParam<ExampleRun> {};
 
-TEST_P(ExampleOnBoard, WritesItsPortOutputs) {
-  const ExampleRun& example = GetParam();
-  const std::string listing = read_bytes(kExamplesDir / (std::string(example.name) + ".pasmo.msa"));
-  ASSERT_FALSE(listing.empty()) << "missing examples/" << example.name << ".pasmo.msa";
-
-  RunSetup setup;
-  setup.inputs = example.inputs;
-  setup.max_tstates = example.max_tstates;
-  const Outcome run = run_assembly(listing, setup);
+void expect_outputs(const ExampleRun& example, const Outcome& run) {
   ASSERT_EQ(run.failure, "");
 
   if (example.endless) {
@@ -112,6 +104,47 @@ TEST_P(ExampleOnBoard, WritesItsPortOutputs) {
     ASSERT_TRUE(ran_to_halt(run));
     EXPECT_EQ(shown(run.outputs), shown(example.outputs));
   }
+}
+
+RunSetup setup_for(const ExampleRun& example) {
+  RunSetup setup;
+  setup.inputs = example.inputs;
+  setup.max_tstates = example.max_tstates;
+  return setup;
+}
+
+TEST_P(ExampleOnBoard, WritesItsPortOutputs) {
+  const ExampleRun& example = GetParam();
+  const std::string listing = read_bytes(kExamplesDir / (std::string(example.name) + ".pasmo.msa"));
+  ASSERT_FALSE(listing.empty()) << "missing examples/" << example.name << ".pasmo.msa";
+  expect_outputs(example, run_assembly(listing, setup_for(example)));
+}
+
+// The source as a Linux editor saves it: line feeds alone, every line indented by a
+// tab, and a blank or a tab after some lines.
+std::string as_edited_today(const std::string& source) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t n = 0; start < source.size(); ++n) {
+    std::size_t end = source.find('\n', start);
+    if (end == std::string::npos) end = source.size();
+    std::string line = source.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line.erase(0, line.find_first_not_of(' '));
+    out += '\t' + line + (n % 3 == 0 ? "\t" : n % 3 == 1 ? " " : "") + '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+TEST_P(ExampleOnBoard, AnLfOnlyTabIndentedCopyWritesTheSame) {
+  const ExampleRun& example = GetParam();
+  const std::string source = read_bytes(kExamplesDir / (std::string(example.name) + ".bas"));
+  ASSERT_FALSE(source.empty()) << "missing examples/" << example.name << ".bas";
+  const std::string edited = as_edited_today(source);
+  ASSERT_EQ(edited.find('\r'), std::string::npos);
+  ASSERT_NE(edited.find("\n\t"), std::string::npos) << "the copy should hold tab-indented lines";
+  expect_outputs(example, run_basic(edited, setup_for(example)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleOnBoard, ::testing::ValuesIn(kRuns),

@@ -183,14 +183,7 @@ Outcome run_basic(std::string_view source, const RunSetup& setup) {
   run.source = source;
   Options options;
   options.syntax = Syntax::pasmo;
-  // The compiler ends lines at CR (CRLF counts as one end); a bare LF is a character
-  // of the line. The tests are written with '\n', so each becomes CRLF here.
-  std::string dos_text;
-  for (const char ch : source) {
-    if (ch == '\n') dos_text += '\r';
-    dos_text += ch;
-  }
-  const CompileResult compiled = compile_text(dos_text, options, "prog.bas");
+  const CompileResult compiled = compile_text(source, options, "prog.bas");
   run.listing = compiled.listing;
   if (!compiled.ok) {
     run.failure = "the compiler failed: " + compiled.message;
