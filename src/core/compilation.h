@@ -36,7 +36,7 @@ inline void bump(std::int16_t& counter) {
 /// One open if block.
 struct IfEntry {
   std::string label_suffix;  ///< the if counter's digits, then one "e" per else so far
-  int line = 0;              ///< source line of the if statement
+  std::int64_t line = 0;     ///< source line of the if statement
 };
 
 /// The open if blocks, innermost last.
@@ -49,7 +49,7 @@ struct LoopEntry {
   std::string label_suffix;
   std::string exit_text;  ///< the value that ends the loop, as the exit test names it
   std::string variable_name;
-  int line = 0;  ///< source line of the for statement
+  std::int64_t line = 0;  ///< source line of the for statement
 };
 
 /// The open for loops, innermost last.
@@ -75,7 +75,7 @@ struct Compilation {
 
   std::string raw_line;         ///< the line being compiled as read, for --annotate
   std::string built_statement;  ///< a statement the compiler forms itself, reused
-  int line_number = 0;
+  std::int64_t line_number = 0;
   bool annotation_pending = false;
 
   /// The value text of each constant whose equate was written, by its trimmed name;
@@ -83,7 +83,7 @@ struct Compilation {
   std::map<std::string, std::string, std::less<>> constant_values;
 
   std::string open_sub_name;  ///< the last sub opened while its section is open
-  int open_sub_line = 0;
+  std::int64_t open_sub_line = 0;
 
   std::vector<Warning> warnings;
   WarningNames names;

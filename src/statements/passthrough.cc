@@ -17,7 +17,7 @@ void write_label(Compilation& c, std::string_view label) {
 void compile_comment(Compilation& c, std::string_view argument) { emit_label(c, "; ", argument); }
 
 void compile_asm_block(Compilation& c, std::string_view) {
-  const int asm_line = c.line_number;
+  const std::int64_t asm_line = c.line_number;
   for (;;) {
     if (c.source.at_end()) throw CompileError("blocco asm non chiuso da endasm", asm_line);
     const LineBytes read = read_source_line(c);
