@@ -230,6 +230,30 @@ run_windows "$elsewhere" "$no_input" 'Z:\no\such\folder\prog'
 check "missing drive path: status 1" test "$(cat "$elsewhere/status.txt")" = 1
 check "missing drive path: names the file" grep -qF '"z:\no\such\folder\prog.bas"' "$elsewhere/err.txt"
 
+echo "== options that need tools Windows lacks"
+# Each only once the native build has it. The assembler is not found under wine (a Linux
+# pasmo is no Windows program), and the simulator is not part of the Windows build: the
+# run fails with a message that says so.
+native_help=$("$native" --help)
+if grep -q -e '--hex' <<<"$native_help"; then
+  for option in --hex --bin; do
+    d=$(new_case "assembler$option" "$examples/blink.bas")
+    run_windows "$d" "$no_input" "$option" blink
+    check "$option without pasmo: status 1" test "$(cat "$d/status.txt")" = 1
+    check "$option without pasmo: says so" grep -qi pasmo "$d/err.txt"
+  done
+else
+  echo "(no --hex in this build: skipped)"
+fi
+if grep -q -e '--run' <<<"$native_help"; then
+  d=$(new_case simulator "$examples/blink.bas")
+  run_windows "$d" "$no_input" --run blink
+  check "--run: status 1" test "$(cat "$d/status.txt")" = 1
+  equal "--run: one line" 1 "$(tr -cd '\n' <"$d/err.txt" | wc -c)"
+else
+  echo "(no --run in this build: skipped)"
+fi
+
 echo
 echo "$passed passed, $failed failed"
 if [ "$failed" -gt 0 ]; then
