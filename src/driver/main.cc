@@ -6,6 +6,7 @@
 #include "driver/command_line.h"
 #include "driver/compile.h"
 #include "driver/console.h"
+#include "driver/platform.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ void print_error(const std::string& message) { std::fprintf(stderr, "%s\n", mess
 
 int main(int argc, char** argv) {
   using namespace basz80;
+  prepare_console();
   const CommandLine command_line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   if (!command_line.error.empty()) {
     print_error("basz80: errore: " + command_line.error);

@@ -21,11 +21,66 @@ int ansi_colour(int palette, bool background) {
   return (background ? (bright ? 100 : 40) : (bright ? 90 : 30)) + base;
 }
 
+#ifdef _WIN32
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+// The console behind a stream, or nullptr when the stream is a file, a pipe or NUL.
+HANDLE console_handle(std::FILE* stream) {
+  const int descriptor = _fileno(stream);
+  if (descriptor < 0) return nullptr;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return nullptr;
+  return handle;
+}
+
+// The console settings the run changed, put back when it ends: the console outlives
+// the program and is shared with the shell that started it.
+struct SavedConsole {
+  UINT output_code_page = 0;
+  HANDLE mode_handle = nullptr;
+  DWORD mode = 0;
+  bool restore_registered = false;
+};
+
+SavedConsole& saved_console() {
+  static SavedConsole saved;
+  return saved;
+}
+
+void restore_console() {
+  std::fflush(nullptr);  // what is still buffered is shown with the run's settings
+  const SavedConsole& saved = saved_console();
+  if (saved.mode_handle != nullptr) SetConsoleMode(saved.mode_handle, saved.mode);
+  if (saved.output_code_page != 0) SetConsoleOutputCP(saved.output_code_page);
+}
+
+void restore_at_exit() {
+  SavedConsole& saved = saved_console();
+  if (!saved.restore_registered) std::atexit(restore_console);
+  saved.restore_registered = true;
+}
+
+#endif
+
 }  // namespace
+
+void prepare_console() {
+#ifdef _WIN32
+  if (console_handle(stdout) == nullptr && console_handle(stderr) == nullptr) return;
+  const UINT code_page = GetConsoleOutputCP();
+  if (code_page == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+  saved_console().output_code_page = code_page;
+  restore_at_exit();
+#endif
+}
 
 bool is_terminal(std::FILE* stream) {
 #ifdef _WIN32
-  return _isatty(_fileno(stream)) != 0;
+  return console_handle(stream) != nullptr;
 #else
   return isatty(fileno(stream)) != 0;
 #endif
@@ -34,10 +89,18 @@ bool is_terminal(std::FILE* stream) {
 bool console_effects_enabled(std::FILE* out) {
   if (std::getenv("NO_COLOR") != nullptr || !is_terminal(out)) return false;
 #ifdef _WIN32
-  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  // Older consoles show ANSI sequences as text: no effects where the mode is refused.
+  const HANDLE handle = console_handle(out);
   DWORD mode = 0;
-  if (!GetConsoleMode(handle, &mode)) return false;
-  SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  if (handle == nullptr || !GetConsoleMode(handle, &mode)) return false;
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+  if (!SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
+  SavedConsole& saved = saved_console();
+  if (saved.mode_handle == nullptr) {
+    saved.mode_handle = handle;
+    saved.mode = mode;
+    restore_at_exit();
+  }
 #endif
   return true;
 }

@@ -1,14 +1,24 @@
 // The operating-system specifics of the console, kept here alone.
+//
+// Line ends: the program writes "\n". On Windows the standard streams stay in the C
+// runtime's text mode, which writes each "\n" as CR LF, on the console and when
+// redirected alike; the listing is opened in binary mode and is the same on every
+// system.
 #pragma once
 
 #include <cstdio>
 
 namespace basz80 {
 
-/// True when `stream` is an interactive terminal.
+/// Readies the console for the run. On Windows, where standard output or standard error
+/// is a console, it shows UTF-8 (the messages' encoding) until the program ends;
+/// elsewhere nothing is needed.
+void prepare_console();
+/// True when `stream` is an interactive terminal (on Windows a console, not NUL).
 bool is_terminal(std::FILE* stream);
-/// True when the console may be cleared and coloured: `out` is a terminal and the
-/// NO_COLOR environment variable is not set.
+/// True when the console may be cleared and coloured: `out` is a terminal, the
+/// NO_COLOR environment variable is not set and, on Windows, the console accepts ANSI
+/// sequences (virtual terminal processing, Windows 10 and later).
 bool console_effects_enabled(std::FILE* out);
 /// Clears the screen and homes the cursor.
 void clear_screen(std::FILE* out);

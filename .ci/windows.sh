@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# CI for the Windows port: installs what is missing, cross-builds basz80.exe with
+# warnings as errors, runs the whole-run tests under wine and checks the users' zip.
+# Uses its own build folders, so it runs beside the rest of .ci/run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+. scripts/deps.sh
+require_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine wine64 pandoc zip unzip
+
+export BASZ80_WINDOWS_BUILD_DIR=$root/build-ci-windows
+export BASZ80_BUILD_DIR=$root/build-ci-windows-native
+
+echo "== Windows: cross-build (warnings as errors)"
+BASZ80_CMAKE_ARGS="-DBASZ80_WERROR=ON" scripts/build-windows.sh
+exe=$BASZ80_WINDOWS_BUILD_DIR/basz80.exe
+# Static: the only DLLs it loads are the ones every Windows has.
+dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | sort -u | tr '\n' ' ')
+echo "DLLs: $dlls"
+for dll in $dlls; do
+  case "$dll" in
+    KERNEL32.dll | msvcrt.dll | USER32.dll | ADVAPI32.dll) ;;
+    *) echo "basz80.exe needs $dll, which Windows does not have" >&2; exit 1 ;;
+  esac
+done
+
+echo "== Windows: whole runs under wine"
+scripts/test-windows.sh
+
+echo "== Windows: the users' zip"
+zip_file=$(scripts/package-windows.sh)
+listing=$(unzip -l "$zip_file")
+echo "$listing"
+for entry in basz80/basz80.exe basz80/manuale.html basz80/LEGGIMI.txt \
+  $(cd examples && printf 'basz80/examples/%s ' *.bas); do
+  grep -q " $entry\$" <<<"$listing" || { echo "the zip lacks $entry" >&2; exit 1; }
+done
+unzip -tq "$zip_file"
+echo "== Windows passed"
