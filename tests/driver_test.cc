@@ -62,15 +62,16 @@ const std::string kBanner = "\nCompilatore  Integer BASIC per Z80\nVersione 0.82
 const std::string kPrompt = "File da compilare [.bas] ";
 
 TEST_F(DriverTest, NameOnTheCommandLineCompilesSilently) {
-  write_file(dir_ / "prog.bas", "declare a\r\na = 5\r\n");
+  write_file(dir_ / "prog.bas", "rambottom 200\r\ndeclare a\r\na = 5\r\n");
   const RunResult r = run({"prog"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_file(dir_ / "prog.msa"),
-            "; variabile > a < allocata in  0 \r\n"
+            "; rambottom = 200\r\n"
+            "; variabile > a < allocata in  200 \r\n"
             "              LD A,5\r\n"
-            "              LD (0),A\r\n" +
+            "              LD (200),A\r\n" +
                 kEndDirective);
 }
 
@@ -178,12 +179,15 @@ TEST_F(DriverTest, Options) {
 
 TEST_F(DriverTest, WarningsGoToStandardErrorAndWerrorFailsAfterTheListing) {
   write_file(dir_ / "prog.bas", "prnt a\r\nend\r\n");
+  const std::string warning =
+      "prog.bas:1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\" "
+      "[-Wsconosciuta]\n";
   const RunResult plain = run({"prog"});
-  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, warning);
   const RunResult warned = run({"-W", "prog"});
   EXPECT_EQ(warned.status, 0);
-  EXPECT_EQ(warned.err,
-            "prog.bas:1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\"\n");
+  EXPECT_EQ(warned.err, warning);
   const RunResult strict = run({"-Werror", "prog"});
   EXPECT_EQ(strict.status, 1);
   EXPECT_EQ(read_file(dir_ / "prog.msa"), "              HALT\r\n" + kEndDirective);

@@ -1,4 +1,4 @@
-// What the options change: warnings, annotations and the pasmo syntax.
+// What the options change: annotations and the pasmo syntax.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,83 +24,6 @@ std::vector<std::string> split(const std::string& listing) {
   for (std::size_t end; (end = listing.find("\r\n", start)) != std::string::npos; start = end + 2)
     result.push_back(listing.substr(start, end - start));
   return result;
-}
-
-Options with_warnings() {
-  Options options;
-  options.warnings = true;
-  return options;
-}
-
-struct WarningCase {
-  std::vector<std::string> source;
-  std::vector<std::string> warnings;
-};
-
-TEST(Warnings, EachWarningHasItsMessage) {
-  const std::vector<WarningCase> cases = {
-      {{"prnt a"},
-       {"prog.bas:1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\""}},
-      {{"'commento"},
-       {"prog.bas:1: avviso: riga ignorata, non produce codice: commento senza spazio dopo \"'\""}},
-      {{"giro:nop"}, {"prog.bas:1: avviso: testo dopo \":\" dell'etichetta ignorato"}},
-      {{"start", "static k=5"}, {"prog.bas:2: avviso: static dopo start viene ignorato"}},
-      {{"for i = 1 to n", "next"}, {"prog.bas:1: avviso: il limite del for non è un numero: vale 0"}},
-      {{"for i = 1 to $10", "next"}, {"prog.bas:1: avviso: il limite del for non è un numero: vale 0"}},
-      {{"for i = 1 to -2.5", "next", "for j = 1 to &h10", "next"}, {}},
-      {{"goto fatto", "asm", "fatto: halt", "endasm"}, {}},
-      {{"declare x", "rotate x,left"},
-       {"prog.bas:2: avviso: direzione di rotate \"left\" né l né r: ruota a destra"}},
-      {{"declare x", "declare x"},
-       {"prog.bas:2: avviso: variabile \"x\" già dichiarata: riceve un secondo indirizzo mai usato"}},
-      {{"end if"},
-       {"prog.bas:1: avviso: testo dopo end ignorato: end compila HALT (per chiudere un if si usa endif)"}},
-      {{"declare a", "if a = 1", "for i = 1 to 2"},
-       {"prog.bas:2: avviso: blocco if non chiuso da endif alla fine del sorgente",
-        "prog.bas:3: avviso: ciclo for non chiuso da next alla fine del sorgente"}},
-      {{"goto fuori", "gosub beep", "sub beep", "endsub"},
-       {"prog.bas:1: avviso: etichetta \"fuori\" mai definita nel sorgente"}},
-      {{"x = y + 1"},
-       {"prog.bas:1: avviso: \"y\" non è una variabile dichiarata né una costante: arriva all'assemblatore "
-        "come "
-        "simbolo"}},
-      {{"declare a", "x = -5"},
-       {"prog.bas:2: avviso: operando mancante: al suo posto c'è il primo byte libero"}},
-      {{"static k=5", "k = 1"},
-       {"prog.bas:2: avviso: \"k\" è una costante: l'assegnazione dichiara una variabile"}},
-      {{"conta-pezzi = 5"},
-       {"prog.bas:1: avviso: un operatore sta prima di \"=\": non viene calcolato nulla, si memorizza A"}},
-      {{"static lampeggi = 4", "for i = 1 to lampeggi", "next"}, {}},
-  };
-  for (const WarningCase& c : cases) {
-    SCOPED_TRACE(c.source.front());
-    const auto result = compile_text(lines(c.source), with_warnings());
-    EXPECT_TRUE(result.ok) << result.message;
-    EXPECT_EQ(result.warnings, c.warnings);
-  }
-}
-
-TEST(Warnings, CleanProgramsAndConstantsGiveNone) {
-  const auto result =
-      compile_text(lines({"static porta=1", "declare a", "start", "ciclo:", "a = a + 1", "output #porta, a",
-                          "output #2, porta", "wait 10", "goto ciclo", "' commento", "rem altro"}),
-                   with_warnings());
-  EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
-}
-
-TEST(Warnings, UndefinedLabelsComeLast) {
-  const auto result = compile_text(lines({"goto via", "prnt", "if 1 = 1"}), with_warnings());
-  ASSERT_EQ(result.warnings.size(), 3U);
-  EXPECT_EQ(result.warnings[0],
-            "prog.bas:2: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\"");
-  EXPECT_EQ(result.warnings[2], "prog.bas:1: avviso: etichetta \"via\" mai definita nel sorgente");
-}
-
-TEST(Warnings, DoNotChangeTheListing) {
-  const std::string source =
-      lines({"prnt", "declare x", "declare x", "rotate x, l", "goto nowhere", "end if"});
-  EXPECT_EQ(compile_text(source, with_warnings()).listing, compile_text(source).listing);
-  EXPECT_TRUE(compile_text(source).warnings.empty());
 }
 
 TEST(Annotate, EachSourceLineBeforeItsCode) {

@@ -6,10 +6,28 @@ namespace basz80 {
 
 void fail(const Compilation& c, const std::string& message) { throw CompileError(message, c.line_number); }
 
-void warn(Compilation& c, const std::string& message) { warn_at(c, c.line_number, message); }
+std::optional<WarningKind> warning_kind_named(std::string_view name) {
+  for (const WarningKindInfo& info : kWarningKinds)
+    if (info.name == name) return info.kind;
+  return std::nullopt;
+}
 
-void warn_at(Compilation& c, std::int64_t line, const std::string& message) {
-  if (c.options.warnings) c.warnings.push_back({line, message});
+std::string_view warning_kind_name(WarningKind kind) {
+  for (const WarningKindInfo& info : kWarningKinds)
+    if (info.kind == kind) return info.name;
+  return {};
+}
+
+bool warns(const Compilation& c, WarningKind kind) {
+  return c.options.warnings && (c.options.silenced & (1U << static_cast<unsigned>(kind))) == 0;
+}
+
+void warn(Compilation& c, WarningKind kind, const std::string& message) {
+  warn_at(c, c.line_number, kind, message);
+}
+
+void warn_at(Compilation& c, std::int64_t line, WarningKind kind, const std::string& message) {
+  if (warns(c, kind)) c.warnings.push_back({line, kind, message});
 }
 
 std::string error_message(const Compilation& c, const CompileError& error) {
@@ -19,7 +37,11 @@ std::string error_message(const Compilation& c, const CompileError& error) {
 }
 
 std::string warning_message(const Compilation& c, const Warning& warning) {
-  return c.source_name + ":" + std::to_string(warning.line) + ": avviso: " + warning.message;
+  std::string text = c.source_name + ":" + std::to_string(warning.line) + ": avviso: " + warning.message;
+  text += " [-W";
+  text += warning_kind_name(warning.kind);
+  text += ']';
+  return text;
 }
 
 }  // namespace basz80

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,25 +18,79 @@ namespace basz80 {
 
 struct Compilation;
 
-/// A warning found during the pass, kept until the listing is done.
+/// The kinds of warning; each is shown as "[-WNAME]" and silenced by -Wno-NAME.
+enum class WarningKind : std::uint8_t {
+  value,
+  operators,
+  condition,
+  loop,
+  comment,
+  register_name,
+  character,
+  structure,
+  memory,
+  unknown,
+  symbol,
+  variable,
+};
+
+struct WarningKindInfo {
+  WarningKind kind;
+  std::string_view name;
+  std::string_view example;  ///< a line that gets this warning, for --help and the manual
+};
+
+inline constexpr WarningKindInfo kWarningKinds[] = {
+    {WarningKind::value, "valore", "x = 300"},
+    {WarningKind::operators, "operatori", "x = a * 2 + 1"},
+    {WarningKind::condition, "confronto", "if a >= 10"},
+    {WarningKind::loop, "ciclo", "for i = 10 to 1 step -1"},
+    {WarningKind::comment, "commento", "a = 1 ' uno"},
+    {WarningKind::register_name, "registro", "output #1, c"},
+    {WarningKind::character, "caratteri", "goto fine (con uno spazio unificatore)"},
+    {WarningKind::structure, "struttura", "sub senza endsub"},
+    {WarningKind::memory, "memoria", "declare a (senza rambottom)"},
+    {WarningKind::unknown, "sconosciuta", "ouput #1, x"},
+    {WarningKind::symbol, "simbolo", "goto fine (etichetta mai definita)"},
+    {WarningKind::variable, "variabile", "x = -5"},
+};
+static_assert(std::size(kWarningKinds) <= 32, "Options::silenced has one bit per kind");
+
+/// The kind named `name` ("valore"), if there is one.
+std::optional<WarningKind> warning_kind_named(std::string_view name);
+/// The name of a kind, as shown in "[-WNAME]".
+std::string_view warning_kind_name(WarningKind kind);
+
+/// A warning found during the pass.
 struct Warning {
   std::int64_t line;
+  WarningKind kind;
   std::string message;
 };
 
-/// What the warnings keep of the names they have seen, for the checks at the end.
+/// What the warnings keep of the program they have seen, for the checks at the end.
 struct WarningNames {
   std::set<std::string, std::less<>> constants;
-  std::set<std::string, std::less<>> labels;
+  std::map<std::string, std::int64_t, std::less<>> labels;     ///< with the line that defines each
+  std::map<std::string, std::int64_t, std::less<>> variables;  ///< with the line that declares each
   std::vector<std::pair<std::int64_t, std::string>> label_uses;
+  bool rambottom_seen = false;
+  bool variable_without_rambottom = false;
+  std::int64_t ramtop_line = 0;
+  std::int64_t last_main_line = 0;  ///< the main program's latest statement that produces code
+  bool last_main_ends_flow = true;
+  std::int64_t explained_line = 0;  ///< the latest line whose mistake a warning explained already
+  bool generated = false;           ///< compiling a statement basz80 built itself (next)
 };
 
 /// Ends the run with `message` at the current source line.
 [[noreturn]] void fail(const Compilation& c, const std::string& message);
-/// Records a warning for the current source line when warnings are on.
-void warn(Compilation& c, const std::string& message);
+/// True when warnings of `kind` are on.
+bool warns(const Compilation& c, WarningKind kind);
+/// Records a warning for the current source line when warnings of its kind are on.
+void warn(Compilation& c, WarningKind kind, const std::string& message);
 /// Records a warning for `line`.
-void warn_at(Compilation& c, std::int64_t line, const std::string& message);
+void warn_at(Compilation& c, std::int64_t line, WarningKind kind, const std::string& message);
 
 /// The message line of a failure: "FILE:LINE: errore: TEXT", or "basz80: errore: TEXT"
 /// when no line is involved.

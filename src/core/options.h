@@ -1,6 +1,8 @@
 // What the command line can change about a compilation.
 #pragma once
 
+#include <cstdint>
+
 namespace basz80 {
 
 /// Assembler dialect of the listing.
@@ -12,8 +14,9 @@ enum class Syntax {
 struct Options {
   Syntax syntax = Syntax::classic;
   bool annotate = false;             ///< each source line as a comment before its code
-  bool warnings = false;             ///< -W
+  bool warnings = true;              ///< off with -w
   bool warnings_are_errors = false;  ///< -Werror
+  std::uint32_t silenced = 0;        ///< bit k set: warnings of kind k are off (-Wno-NAME)
 };
 
 }  // namespace basz80

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/compilation.h"
+#include "core/diagnostics.h"
 #include "core/emit.h"
 #include "statements/checks.h"
 #include "statements/passthrough.h"
@@ -18,36 +19,45 @@ namespace {
 
 using StatementCompiler = void (*)(Compilation&, std::string_view);
 
+// What a statement does to the flow of the main program, for the warning about a
+// program that runs on into its subroutines.
+enum class Flow {
+  none,     ///< produces no code, or runs elsewhere (comments, declarations, sub, endsub)
+  goes_on,  ///< execution goes on to the next line
+  stops,    ///< execution does not reach the next line (end, goto; an asm block is trusted)
+};
+
 struct Statement {
   std::string_view keyword;
   StatementCompiler compile;
+  Flow flow;
 };
 
 // Compared in this order with the whole keyword.
 constexpr std::array<Statement, 23> kStatements = {{
-    {"rotate", compile_rotate},
-    {"if", compile_if},
-    {"for", compile_for},
-    {"next", compile_next},
-    {"endif", compile_endif},
-    {"else", compile_else},
-    {"asm", compile_asm_block},
-    {"rem", compile_comment},
-    {"'", compile_comment},
-    {"sub", compile_sub},
-    {"endsub", compile_endsub},
-    {"ramtop", compile_ramtop},
-    {"rambottom", compile_rambottom},
-    {"static", compile_static},
-    {"declare", declare_variable},
-    {"let", compile_assignment},
-    {"start", compile_start},
-    {"input", compile_input},
-    {"output", compile_output},
-    {"goto", compile_goto},
-    {"gosub", compile_gosub},
-    {"wait", compile_wait},
-    {"end", compile_end},
+    {"rotate", compile_rotate, Flow::goes_on},
+    {"if", compile_if, Flow::goes_on},
+    {"for", compile_for, Flow::goes_on},
+    {"next", compile_next, Flow::goes_on},
+    {"endif", compile_endif, Flow::goes_on},
+    {"else", compile_else, Flow::goes_on},
+    {"asm", compile_asm_block, Flow::stops},
+    {"rem", compile_comment, Flow::none},
+    {"'", compile_comment, Flow::none},
+    {"sub", compile_sub, Flow::none},
+    {"endsub", compile_endsub, Flow::none},
+    {"ramtop", compile_ramtop, Flow::none},
+    {"rambottom", compile_rambottom, Flow::none},
+    {"static", compile_static, Flow::none},
+    {"declare", declare_variable, Flow::none},
+    {"let", compile_assignment, Flow::goes_on},
+    {"start", compile_start, Flow::goes_on},
+    {"input", compile_input, Flow::goes_on},
+    {"output", compile_output, Flow::goes_on},
+    {"goto", compile_goto, Flow::stops},
+    {"gosub", compile_gosub, Flow::goes_on},
+    {"wait", compile_wait, Flow::goes_on},
+    {"end", compile_end, Flow::stops},
 }};
 
 // The statements by the first byte of their keyword, in table order: a line is
@@ -87,16 +97,6 @@ const Statement* find_statement(std::string_view keyword) {
   return nullptr;
 }
 
-void warn_unrecognised(Compilation& c, std::string_view line, std::string_view keyword) {
-  if (!c.options.warnings) return;
-  std::string why;
-  if (line.front() == '\'')
-    why = "commento senza spazio dopo \"'\"";
-  else
-    why = "parola chiave sconosciuta \"" + std::string(keyword) + "\"";
-  warn(c, "riga ignorata, non produce codice: " + why);
-}
-
 }  // namespace
 
 void compile_line(Compilation& c, std::string_view line) {
@@ -110,18 +110,32 @@ void compile_line(Compilation& c, std::string_view line) {
     keyword = line.substr(0, hash);
     argument = trim(line.substr(hash));
   } else if (const std::size_t colon = find_byte(line, ':'); colon != std::string_view::npos) {
-    if (colon + 1 < line.size()) warn(c, "testo dopo \":\" dell'etichetta ignorato");
+    if (colon + 1 < line.size())
+      warn(c, WarningKind::structure,
+           "il testo dopo \"" + std::string(line.substr(0, colon + 1)) +
+               "\" viene ignorato: un'etichetta va da sola sulla riga");
+    check_statement_line(c, line.substr(0, colon), {});
     write_label(c, line.substr(0, colon));
+    note_main_statement(c, false);
     return;
   } else {
     keyword = line;
   }
 
   if (const Statement* statement = find_statement(keyword)) {
+    check_statement_line(c, line, keyword);
+    if (statement->flow != Flow::none) note_main_statement(c, statement->flow == Flow::stops);
     statement->compile(c, argument);
     return;
   }
-  if (!compile_assignment_if_any(c, trim(line))) warn_unrecognised(c, line, keyword);
+  const bool assignment = find_byte(line, '=') != std::string_view::npos;
+  if (assignment) check_statement_line(c, line, keyword);
+  if (compile_assignment_if_any(c, trim(line))) {
+    note_main_statement(c, false);
+    return;
+  }
+  warn_ignored_line(c, line, keyword);
+  check_statement_line(c, line, keyword);
 }
 
 void scan_source(Compilation& c) {
@@ -132,7 +146,16 @@ void scan_source(Compilation& c) {
     // The indentation at both ends does not fold and does not decide how the rest folds.
     const std::string_view line = trim_indentation(read);
     if (line.empty()) continue;
-    if (read.needs_fold) fold_case(read.data + (line.data() - read.data), line.size());
+    if (read.needs_fold) {
+      // Letters in quotes are folded too: the warning needs them as they were.
+      if (c.options.warnings && line.find_first_of("'\"") != std::string_view::npos) {
+        c.built_statement.assign(line);
+        fold_case(read.data + (line.data() - read.data), line.size());
+        if (line.rfind("rem", 0) != 0 && line.front() != '\'') check_quoted_letters(c, c.built_statement);
+      } else {
+        fold_case(read.data + (line.data() - read.data), line.size());
+      }
+    }
     c.annotation_pending = c.options.annotate;
     compile_line(c, line);
     flush_annotation(c);

@@ -9,6 +9,7 @@
 #include "statements/operators.h"
 #include "statements/statements.h"
 #include "symbols/variables.h"
+#include "text/number.h"
 #include "text/text.h"
 
 namespace basz80 {
@@ -59,9 +60,9 @@ std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equ
   return position;
 }
 
-Operand resolve(Compilation& c, std::string_view name) {
+Operand resolve(Compilation& c, std::string_view name, OperandUse use, bool check = true) {
   const std::optional<int> slot = find_variable(c, name);
-  check_operand(c, name, slot.has_value());
+  if (check) check_operand(c, name, slot.has_value(), use);
   if (slot) return {address_operand(c, *slot), true};
   return {name, false};
 }
@@ -70,17 +71,24 @@ Operand resolve(Compilation& c, std::string_view name) {
 int destination_slot(Compilation& c, std::string_view name) {
   if (const std::optional<int> slot = find_variable(c, name)) return *slot;
   if (is_constant(c, name))
-    warn(c, "\"" + std::string(name) + "\" è una costante: l'assegnazione dichiara una variabile");
+    warn(c, WarningKind::variable,
+         "\"" + std::string(name) +
+             "\" è una costante: l'assegnazione crea invece una variabile con lo stesso "
+             "nome, e da qui in poi \"" +
+             std::string(name) + "\" indica la variabile");
   declare_variable(c, name);
   return c.variables.variable_count() - 1;
 }
 
 // The value of LEFT OP RIGHT into A, for every operator in `operators` (bit i for
-// kOperators[i]) with the same two operands.
+// kOperators[i]) with the same two operands; `check_left` false when the left operand
+// was warned about already.
 void emit_computation(Compilation& c, unsigned operators, std::string_view left_name,
-                      std::string_view right_name) {
-  const Operand right = resolve(c, right_name);
-  const Operand left = resolve(c, left_name);
+                      std::string_view right_name, bool check_left = true) {
+  const bool group = (operators & ((1U << kGroupEnd) - 1)) != 0;
+  const bool divide = (operators & (1U << kDivide)) != 0;
+  const Operand right = resolve(c, right_name, group || divide ? OperandUse::byte : OperandUse::word);
+  const Operand left = resolve(c, left_name, group ? OperandUse::byte : OperandUse::word, check_left);
   if ((operators & ((1U << kGroupEnd) - 1)) != 0) {
     if (right.is_variable) {
       emit_instruction(c, "LD A,", right.text);
@@ -142,11 +150,15 @@ bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
 
   const std::string_view destination = address_operand(c, destination_slot(c, destination_name));
   if (!any) {
-    emit_instruction(c, "LD A,", resolve(c, right_side).text);
+    emit_instruction(c, "LD A,", resolve(c, right_side, OperandUse::byte).text);
   } else if (cut == 0) {
     // Every operator found stands left of the "=" (negative offsets): no load at all.
-    warn(c, "un operatore sta prima di \"=\": non viene calcolato nulla, si memorizza A");
+    warn(c, WarningKind::operators,
+         "un operatore sta prima di \"=\" nel nome \"" + std::string(destination_name) +
+             "\": non viene calcolato nulla e si memorizza quello che c'è in A; nei nomi solo lettere, cifre "
+             "e _");
   } else {
+    check_expression(c, destination_name, right_side);
     // With several operators the last one cut, in table order, decides the operands.
     std::string_view left_text_cut;
     std::string_view right_text_cut;
@@ -158,7 +170,19 @@ bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
       left_text_cut = trim(left_text(right_side, d - 1));
       right_text_cut = trim(right_text(right_side, tail));
     }
-    emit_computation(c, cut, left_text_cut, right_text_cut);
+    // "x = -5": a subtraction with nothing on its left.
+    const bool negative = left_text_cut.empty() && right_side.front() == '-' &&
+                          warns(c, WarningKind::variable) &&
+                          c.variables.variable_count() < VariableTable::table_capacity;
+    if (negative)
+      warn(c, WarningKind::variable,
+           "\"" + std::string(right_side) +
+               "\" non è un numero negativo ma una sottrazione senza il primo "
+               "operando: al suo posto il programma legge il byte all'indirizzo " +
+               number_text(c.state.ram_bottom + static_cast<float>(c.variables.variable_count())) +
+               ", un valore qualsiasi; un numero negativo si scrive 0 - " +
+               std::string(trim(right_side.substr(1))));
+    emit_computation(c, cut, left_text_cut, right_text_cut, !negative);
   }
   emit_instruction(c, "LD ", destination, ",A");
   return true;

@@ -29,7 +29,7 @@ constexpr std::array<std::int8_t, 256> kRelationGroup = make_relation_groups();
 
 std::string_view if_operand(Compilation& c, std::string_view name) {
   const std::optional<int> slot = find_variable(c, name);
-  check_operand(c, name, slot.has_value());
+  check_operand(c, name, slot.has_value(), OperandUse::byte);
   return slot ? address_operand(c, *slot) : name;
 }
 
@@ -56,6 +56,7 @@ void emit_test(Compilation& c, std::string_view left_name, unsigned relations, s
 }  // namespace
 
 void compile_if(Compilation& c, std::string_view argument) {
+  check_condition(c, argument);
   bump(c.state.if_counter);
 
   // The first position of each relation, in one pass.

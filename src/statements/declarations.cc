@@ -14,8 +14,9 @@ void declare_variable(Compilation& c, std::string_view name) {
     std::string message = "variabile \"";
     message.append(name);
     message.append("\" già dichiarata: riceve un secondo indirizzo mai usato");
-    warn(c, message);
+    warn(c, WarningKind::variable, message);
   }
+  note_declaration(c, name);
   const int slot = c.variables.add(name);
   Sink& sink = begin_line(c);
   sink.write("; variabile > ");
@@ -27,14 +28,14 @@ void declare_variable(Compilation& c, std::string_view name) {
 
 void compile_static(Compilation& c, std::string_view argument) {
   if (c.state.start_seen == 1) {
-    warn(c, "static dopo start viene ignorato");
+    warn(c, WarningKind::structure, "static dopo start viene ignorato: le costanti vanno prima di start");
     return;
   }
   const int p = find_text(1, argument, "=");
   if (p == 0) fail(c, "manca \"=\" nell'istruzione static");
   const std::string_view name = left_text(argument, p - 1);
   const std::string_view value = right_text(argument, static_cast<int>(argument.size()) - p);
-  note_constant(c, name);
+  note_constant(c, name, value);
   emit_equate(c, name, value);
   c.constant_values.insert_or_assign(std::string(trim(name)), std::string(value));
 }

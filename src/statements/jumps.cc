@@ -10,16 +10,26 @@
 namespace basz80 {
 
 void compile_goto(Compilation& c, std::string_view argument) {
+  check_jump_target(c, "goto", argument);
   note_label_use(c, argument);
   emit_instruction(c, "JP ", argument);
 }
 
 void compile_gosub(Compilation& c, std::string_view argument) {
+  check_jump_target(c, "gosub", argument);
   note_label_use(c, argument);
   emit_instruction(c, "CALL ", argument);
 }
 
 void compile_sub(Compilation& c, std::string_view argument) {
+  if (c.state.output_channel == 3)
+    warn(c, WarningKind::structure,
+         "sub \"" + std::string(argument) + "\" mentre la sub \"" + c.open_sub_name + "\" (riga " +
+             std::to_string(c.open_sub_line) + ") è ancora aperta: manca endsub prima di questa riga");
+  if (argument.empty())
+    warn(c, WarningKind::structure,
+         "sub senza nome: l'assemblatore rifiuterà la riga; scrivere \"sub nome\"");
+  check_sub_name(c, argument);
   c.state.output_channel = 3;
   c.open_sub_name = std::string(argument);
   c.open_sub_line = c.line_number;
@@ -28,13 +38,20 @@ void compile_sub(Compilation& c, std::string_view argument) {
 }
 
 void compile_endsub(Compilation& c, std::string_view) {
+  if (c.state.output_channel != 3)
+    warn(
+        c, WarningKind::structure,
+        "endsub senza una sub aperta: scrive un RET in mezzo al programma principale, che lì termina in modo "
+        "imprevisto");
   emit_instruction(c, "RET");
   c.state.output_channel = 2;
 }
 
 void compile_end(Compilation& c, std::string_view argument) {
-  if (!argument.empty())
-    warn(c, "testo dopo end ignorato: end compila HALT (per chiudere un if si usa endif)");
+  if (!argument.empty() && argument.front() != ';' && argument.front() != '\'' &&
+      argument.rfind("rem", 0) != 0)
+    warn(c, WarningKind::structure,
+         "il testo dopo end viene ignorato: end ferma il programma (per chiudere un if si usa endif)");
   emit_instruction(c, "HALT");
 }
 

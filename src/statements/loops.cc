@@ -38,7 +38,10 @@ void compile_for(Compilation& c, std::string_view argument) {
   if (n - p - 2 < 0) fail(c, "manca la parola \"to\" nell'istruzione for");
   const std::string_view limit_text = right_text(argument, n - p - 2);
   const float limit = to_single(parse_number(limit_text));
-  if (p != 0) check_loop_limit(c, limit_text);
+  if (p != 0 && c.options.warnings) {
+    const int eq = find_text(1, argument, "=");
+    if (eq != 0 && eq < p) check_loop(c, argument, argument.substr(eq, p - eq - 1), limit_text, limit);
+  }
   const float exit_value = limit == 255.0f ? 0.0f : limit + 1.0f;
   const std::string_view initial = left_text(argument, p);
   const int equals = find_text(1, argument, "=");
@@ -59,13 +62,16 @@ void compile_for(Compilation& c, std::string_view argument) {
   emit_generated_label(c, "__for", c.loops.entries.back().label_suffix);
 }
 
-void compile_next(Compilation& c, std::string_view) {
+void compile_next(Compilation& c, std::string_view argument) {
   if (c.loop_depth() == 0) fail(c, "next senza un ciclo for aperto");
   const LoopEntry& entry = c.loops.entries.back();
+  check_next(c, argument, entry.variable_name, entry.line);
   const std::string_view v = trim_right(entry.variable_name);
   // The increment and the exit test as the statements "V=V+1" and "if V#EXIT". A name
   // without blanks, operators or relations parses the obvious way, so those are
   // compiled from their parts.
+  // The for statement was checked; the statements built from it are not.
+  c.names.generated = true;
   if (is_plain_name(v)) {
     compile_increment(c, v);
     compile_not_equal_test(c, v, entry.exit_text);
@@ -75,6 +81,7 @@ void compile_next(Compilation& c, std::string_view) {
     compile_if(c, join_into(statement, {v, "#", entry.exit_text}));
   }
   // Lower case as the classic compiler wrote it; assemblers take mnemonics in any case.
+  c.names.generated = false;
   emit_instruction(c, "jp __for", entry.label_suffix);
   compile_endif(c, {});
   c.loops.entries.pop_back();

@@ -23,6 +23,7 @@ void compile_asm_block(Compilation& c, std::string_view) {
     const LineBytes read = read_source_line(c);
     const std::string_view line = trim_indentation(read);
     if (read.needs_fold) fold_case_outside_quotes(read.data + (line.data() - read.data), line.size());
+    check_asm_line(c, line);
     if (line.empty())
       emit_empty_line(c);
     else if (line == "endasm")
@@ -38,11 +39,13 @@ void compile_asm_block(Compilation& c, std::string_view) {
 void compile_ramtop(Compilation& c, std::string_view argument) {
   emit_label(c, "; ramtop = ", argument);
   c.state.ram_top = to_single(parse_number(argument));
+  check_memory_directive(c, "ramtop", argument, c.state.ram_top);
 }
 
 void compile_rambottom(Compilation& c, std::string_view argument) {
   emit_label(c, "; rambottom = ", argument);
   c.state.ram_bottom = to_single(parse_number(argument));
+  check_memory_directive(c, "rambottom", argument, c.state.ram_bottom);
 }
 
 void compile_start(Compilation& c, std::string_view) {

@@ -33,7 +33,8 @@ std::string_view trim_parentheses(std::string_view operand) { return operand.sub
 void compile_input(Compilation& c, std::string_view argument) {
   const PortArgument a = split_port_argument(c, argument, "input");
   const std::optional<int> slot = find_variable(c, a.operand);
-  check_operand(c, a.operand, slot.has_value());
+  check_port(c, a.port);
+  check_operand(c, a.operand, slot.has_value(), OperandUse::memory_write);
   // The memory operand without its parentheses.
   const std::string_view address = slot ? trim_parentheses(address_operand(c, *slot)) : a.operand;
   emit_instruction(c, "IN A,(", a.port, ")");
@@ -43,7 +44,8 @@ void compile_input(Compilation& c, std::string_view argument) {
 void compile_output(Compilation& c, std::string_view argument) {
   const PortArgument a = split_port_argument(c, argument, "output");
   const std::optional<int> slot = find_variable(c, a.operand);
-  check_operand(c, a.operand, slot.has_value());
+  check_port(c, a.port);
+  check_operand(c, a.operand, slot.has_value(), OperandUse::byte);
   emit_instruction(c, "LD A,", slot ? address_operand(c, *slot) : a.operand);
   emit_instruction(c, "OUT (", a.port, "),A");
 }

@@ -37,9 +37,11 @@ void compile_rotate(Compilation& c, std::string_view argument) {
   const std::string_view name = trim(left_text(argument, comma - 1));
   const std::string_view direction = trim(right_text(argument, static_cast<int>(argument.size()) - comma));
   const std::optional<int> slot = find_variable(c, name);
-  check_operand(c, name, slot.has_value());
-  if (direction != "l" && direction != "r")
-    warn(c, "direzione di rotate \"" + std::string(direction) + "\" né l né r: ruota a destra");
+  check_operand(c, name, slot.has_value(), OperandUse::memory_write);
+  if (direction != "l" && direction != "r" && direction.find_first_of(";'") == std::string_view::npos)
+    warn(c, WarningKind::structure,
+         "rotate vuole l (a sinistra) o r (a destra) dopo la virgola: con \"" + std::string(direction) +
+             "\" ruota a destra");
   write_rotate_access(c, "LD A,(", slot, name, ")");
   emit_instruction(c, direction == "l" ? "RLCA" : "RRCA");
   write_rotate_access(c, "LD (", slot, name, "),A");
@@ -48,7 +50,7 @@ void compile_rotate(Compilation& c, std::string_view argument) {
 void compile_wait(Compilation& c, std::string_view argument) {
   c.state.wait_used = 1;
   const std::optional<int> slot = find_variable(c, argument);
-  check_operand(c, argument, slot.has_value());
+  check_operand(c, argument, slot.has_value(), OperandUse::wait_count);
   if (slot)
     emit_instruction(c, "LD A,(", format_number(variable_address(c, *slot)), ")");
   else

@@ -24,7 +24,7 @@ for i = 1 to 2
         output #2, i
       endif
     next
-  next k
+  next j
 next i
 if a0 = 1
   a1 = 1
