@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "text/failure.h"
+#include "text/swar.h"
 
 namespace basz80 {
 
@@ -66,14 +67,12 @@ void fail_negative_count() { throw CompileError("istruzione incompleta: manca un
 
 std::string_view trim_leading_blanks(std::string_view text) {
   std::size_t first = 0;
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (swar::kLittleEndian) {
     // Eight blanks at a time, then the blanks that start the first other word.
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    constexpr std::uint64_t kBlanks = swar::kOnes * ' ';
     while (text.size() - first >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + first, 8);
-      if (word != kBlanks)
-        return text.substr(first + static_cast<std::size_t>(std::countr_zero(word ^ kBlanks) >> 3));
+      const std::uint64_t word = swar::load8(text.data() + first);
+      if (word != kBlanks) return text.substr(first + swar::first_flagged(word ^ kBlanks));
       first += 8;
     }
   }
@@ -89,9 +88,7 @@ bool is_utf8(std::string_view text) {
   while (i < n) {
     // Eight ASCII bytes at a time.
     if (n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
+      if (!swar::any_high(swar::load8(text.data() + i))) {
         i += 8;
         continue;
       }
@@ -128,8 +125,8 @@ bool is_utf8(std::string_view text) {
 void fold_case(char* text, std::size_t size) {
   // ASCII letters fold the same under both rules; bytes from 0x80 decide the rule.
   // Eight bytes at a time: a flag in bit 7 of each byte from A to Z, moved to bit 5.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  using swar::kHigh;
+  using swar::kOnes;
   auto fold_word = [](std::uint64_t word) {
     const std::uint64_t seven = word & ~kHigh;
     const std::uint64_t capital =
@@ -138,16 +135,13 @@ void fold_case(char* text, std::size_t size) {
   };
   std::uint64_t high = 0;
   if (size >= 8) {
-    // The last word may overlap the one before: folding twice changes nothing.
-    for (std::size_t i = 0;; i += 8) {
-      if (i + 8 > size) i = size - 8;
-      std::uint64_t word;
-      std::memcpy(&word, text + i, 8);
+    // Folding a byte twice changes nothing.
+    swar::any_word(size, [&](std::size_t at) {
+      const std::uint64_t word = swar::load8(text + at);
       high |= word;
-      word = fold_word(word);
-      std::memcpy(text + i, &word, 8);
-      if (i + 8 == size) break;
-    }
+      swar::store8(text + at, fold_word(word));
+      return false;
+    });
   } else {
     for (std::size_t i = 0; i < size; ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
