@@ -65,17 +65,10 @@ int find_text(int start, std::string_view text, std::string_view pattern) {
 
 void fail_negative_count() { throw CompileError("istruzione incompleta: manca un separatore"); }
 
+// A byte at a time: eight blanks at a time cost more (89.69 M against 89.47 M
+// instructions on the 10^5 mix), as most texts start with one or two blanks.
 std::string_view trim_leading_blanks(std::string_view text) {
   std::size_t first = 0;
-  if constexpr (swar::kLittleEndian) {
-    // Eight blanks at a time, then the blanks that start the first other word.
-    constexpr std::uint64_t kBlanks = swar::kOnes * ' ';
-    while (text.size() - first >= 8) {
-      const std::uint64_t word = swar::load8(text.data() + first);
-      if (word != kBlanks) return text.substr(first + swar::first_flagged(word ^ kBlanks));
-      first += 8;
-    }
-  }
   while (first < text.size() && text[first] == ' ') ++first;
   return text.substr(first);
 }
