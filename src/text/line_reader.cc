@@ -23,7 +23,9 @@ bool is_special(char c) {
   return u <= 0x1A && (u == '\r' || u == '\n' || u == 0 || u == 0x1A);
 }
 
-// The first byte at or after `p` that is at most 0x1A, or `end`; eight bytes at a time.
+// The first byte at or after `p` that is at most 0x1A, or `end`. Eight bytes at a time,
+// against a byte loop: 178.1 M -> 174.1 M instructions on the long 10^4 source, and
+// 435.4 M -> 261.9 M with BASZ80_PORTABLE, where every line goes this way.
 const char* skip_plain_bytes(const char* p, const char* end) {
   while (end - p >= 8) {
     if (const std::uint64_t low = swar::bytes_below(swar::load8(p), 0x1B); low != 0) {

@@ -1,5 +1,6 @@
 // Word-at-a-time primitives: eight bytes of a text tested or compared in one 64-bit word.
-// Each user carries, beside it, the instruction counts against the plain library form.
+// Each user notes beside it the instructions it saves against the plain form, counted
+// by valgrind --tool=callgrind on a Release build and the bench_gen sources, seed 1.
 #pragma once
 
 #include <bit>

@@ -65,8 +65,8 @@ int find_text(int start, std::string_view text, std::string_view pattern) {
 
 void fail_negative_count() { throw CompileError("istruzione incompleta: manca un separatore"); }
 
-// A byte at a time: eight blanks at a time cost more (89.69 M against 89.47 M
-// instructions on the 10^5 mix), as most texts start with one or two blanks.
+// A byte at a time: eight blanks at a time gave 89.69 M instead of 89.47 M
+// instructions on the 10^5 mix.
 std::string_view trim_leading_blanks(std::string_view text) {
   std::size_t first = 0;
   while (first < text.size() && text[first] == ' ') ++first;
@@ -79,7 +79,8 @@ bool is_utf8(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
-    // Eight ASCII bytes at a time.
+    // Eight ASCII bytes at a time: a byte loop 246.0 M -> 174.1 M instructions on the
+    // long 10^4 source.
     if (n - i >= 8) {
       if (!swar::any_high(swar::load8(text.data() + i))) {
         i += 8;
@@ -118,6 +119,8 @@ bool is_utf8(std::string_view text) {
 void fold_case(char* text, std::size_t size) {
   // ASCII letters fold the same under both rules; bytes from 0x80 decide the rule.
   // Eight bytes at a time: a flag in bit 7 of each byte from A to Z, moved to bit 5.
+  // Against a byte loop: 89.72 M -> 89.47 M instructions on the 10^5 mix, 180.7 M ->
+  // 174.1 M on the long 10^4 source.
   using swar::kHigh;
   using swar::kOnes;
   auto fold_word = [](std::uint64_t word) {
