@@ -7,28 +7,14 @@
 #include <vector>
 
 #include "driver/compile.h"
+#include "test_support.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// The source text: every line ended by CR LF, as the line reader expects.
-std::string src(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// The listing cut at its CR LF line ends; bytes after the last line end, if any,
-// are kept as a last element so that they show up in a comparison.
-Lines split_lines(std::string_view listing) {
-  Lines lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = listing.find("\r\n", start)) != std::string_view::npos; start = end + 2)
-    lines.emplace_back(listing.substr(start, end - start));
-  if (start < listing.size()) lines.emplace_back(listing.substr(start));
-  return lines;
-}
+using basz80::testing::split_lines;
+constexpr auto src = basz80::testing::source_text;
 
 // An instruction line: 14 blanks, then the text.
 std::string I(std::string_view text) { return std::string(14, ' ') + std::string(text); }
