@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/compile.h"
-#include "listing_files.h"
+#include "test_support.h"
 
 namespace {
 

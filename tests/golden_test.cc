@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/compile.h"
-#include "listing_files.h"
+#include "test_support.h"
 
 namespace {
 

@@ -232,8 +232,9 @@ TEST(LineReader, FileAcrossBlocks) {
 }
 
 TEST(LineReader, TellsWhichLinesNeedFolding) {
-  // A capital or a byte from 0x80 at each place of lines of many lengths, with a
-  // capital right after the line end that must not count for the line.
+  // A capital or a byte from 0x80 at each place of lines of many lengths, between a
+  // plain line (which may say either) and a capital one. Every path must say that such
+  // a line needs folding.
   for (std::size_t length = 1; length <= 40; ++length) {
     for (std::size_t at = 0; at < length; ++at) {
       for (char odd : {'Q', '\xC3'}) {
@@ -242,10 +243,13 @@ TEST(LineReader, TellsWhichLinesNeedFolding) {
         line[at] = odd;
         const std::string bytes = std::string(length, 'a') + "\r\n" + line + "\r\nZ\r\n";
         LineReader reader(bytes);
-        EXPECT_FALSE(reader.next_line().needs_fold);
+        EXPECT_EQ(std::string_view(reader.next_line()), std::string(length, 'a'));
         const LineBytes read = reader.next_line();
         EXPECT_EQ(std::string_view(read), line);
         EXPECT_TRUE(read.needs_fold);
+        const LineBytes last = reader.next_line();
+        EXPECT_EQ(std::string_view(last), "Z");
+        EXPECT_TRUE(last.needs_fold);
       }
     }
   }

@@ -28,41 +28,39 @@ TEST(Robustness, TenThousandNestedBlocks) {
 TEST(Robustness, StatementsWithNothingToWorkOn) {
   struct Case {
     const char* source;
-    bool ok;
+    const char* message;  // empty when the source compiles
   };
   const Case cases[] = {
-      {"=\r\n", true},
-      {"+\r\n", true},
-      {"x=\r\n", true},
-      {"if\r\n", false},
-      {"if =\r\n", true},
-      {"for\r\n", false},
-      {"for =\r\n", false},
-      {"next\r\n", false},
-      {"rotate\r\n", false},
-      {"rotate ,\r\n", true},
-      {"input\r\n", false},
-      {"output #\r\n", false},
-      {"output #,\r\n", true},
-      {"static\r\n", false},
-      {"static =\r\n", true},
-      {"declare\r\n", true},
-      {"let\r\n", false},
-      {"wait\r\n", true},
-      {"sub\r\nendsub\r\n", true},
-      {"goto\r\n", true},
-      {"asm\r\n", false},
-      {":\r\n", true},
-      {"#\r\n", true},
-      {"'\r\n", true},
+      {"=\r\n", ""},
+      {"+\r\n", ""},
+      {"x=\r\n", ""},
+      {"if\r\n", "prog.bas:1: errore: manca l'operatore di confronto (=, >, <, #) nell'istruzione if"},
+      {"if =\r\n", ""},
+      {"for\r\n", "prog.bas:1: errore: manca la parola \"to\" nell'istruzione for"},
+      {"for =\r\n", "prog.bas:1: errore: manca la parola \"to\" nell'istruzione for"},
+      {"next\r\n", "prog.bas:1: errore: next senza un ciclo for aperto"},
+      {"rotate\r\n", "prog.bas:1: errore: manca \",\" nell'istruzione rotate"},
+      {"rotate ,\r\n", ""},
+      {"input\r\n", "prog.bas:1: errore: manca \",\" nell'istruzione input"},
+      {"output #\r\n", "prog.bas:1: errore: manca \",\" nell'istruzione output"},
+      {"output #,\r\n", ""},
+      {"static\r\n", "prog.bas:1: errore: manca \"=\" nell'istruzione static"},
+      {"static =\r\n", ""},
+      {"declare\r\n", ""},
+      {"let\r\n", "prog.bas:1: errore: manca \"=\" nell'assegnazione"},
+      {"wait\r\n", ""},
+      {"sub\r\nendsub\r\n", ""},
+      {"goto\r\n", ""},
+      {"asm\r\n", "prog.bas:1: errore: blocco asm non chiuso da endasm"},
+      {":\r\n", ""},
+      {"#\r\n", ""},
+      {"'\r\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     const auto result = compile_text(c.source);
-    EXPECT_EQ(result.ok, c.ok) << result.message;
-    if (!result.ok) {
-      EXPECT_EQ(result.message.rfind("prog.bas:1: errore: ", 0), 0U) << result.message;
-    }
+    EXPECT_EQ(result.ok, *c.message == '\0');
+    EXPECT_EQ(result.message, c.message);
   }
 }
 

@@ -7,28 +7,14 @@
 #include <vector>
 
 #include "driver/compile.h"
+#include "test_support.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// The source text: every line ended by CR LF, as the line reader expects.
-std::string src(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// The listing cut at its CR LF line ends; bytes after the last line end, if any,
-// are kept as a last element so that they show up in a comparison.
-Lines split_lines(std::string_view listing) {
-  Lines lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = listing.find("\r\n", start)) != std::string_view::npos; start = end + 2)
-    lines.emplace_back(listing.substr(start, end - start));
-  if (start < listing.size()) lines.emplace_back(listing.substr(start));
-  return lines;
-}
+using basz80::testing::split_lines;
+constexpr auto src = basz80::testing::source_text;
 
 // An instruction line: 14 blanks, then the text.
 std::string I(std::string_view text) { return std::string(14, ' ') + std::string(text); }
@@ -367,41 +353,13 @@ TEST(Statements, CountedLoops) {
            {i, I("LD A,1"), I("LD (200),A"), "__for1", I("CALL tick"), I("LD B,1"), I("LD A,(200)"),
             I("ADD A,B"), I("LD (200),A"), I("LD A,11"), I("LD B,A"), I("LD A,(200)"), I("CP B"),
             I("JR NZ,$+5"), I("JP __if1"), I("jp __for1"), "__if1"}},
-          {"no blanks around = give the same lines",
-           {"for i=1 to 10", "next"},
-           {i, I("LD A,1"), I("LD (200),A"), "__for1", I("LD B,1"), I("LD A,(200)"), I("ADD A,B"),
-            I("LD (200),A"), I("LD A,11"), I("LD B,A"), I("LD A,(200)"), I("CP B"), I("JR NZ,$+5"),
-            I("JP __if1"), I("jp __for1"), "__if1"}},
-          {"a limit of 255 exits at 0",
-           {"for i = 1 to 255", "next"},
-           {i, I("LD A,1"), I("LD (200),A"), "__for1", I("LD B,1"), I("LD A,(200)"), I("ADD A,B"),
-            I("LD (200),A"), I("LD A,0"), I("LD B,A"), I("LD A,(200)"), I("CP B"), I("JR NZ,$+5"),
-            I("JP __if1"), I("jp __for1"), "__if1"}},
-          {"0 to 0 exits at 1",
-           {"for i = 0 to 0", "next"},
-           {i, I("LD A,0"), I("LD (200),A"), "__for1", I("LD B,1"), I("LD A,(200)"), I("ADD A,B"),
-            I("LD (200),A"), I("LD A,1"), I("LD B,A"), I("LD A,(200)"), I("CP B"), I("JR NZ,$+5"),
-            I("JP __if1"), I("jp __for1"), "__if1"}},
-          {"a limit that is a name reads as 0",
-           {"for i = 1 to n", "next"},
-           {i, I("LD A,1"), I("LD (200),A"), "__for1", I("LD B,1"), I("LD A,(200)"), I("ADD A,B"),
-            I("LD (200),A"), I("LD A,1"), I("LD B,A"), I("LD A,(200)"), I("CP B"), I("JR NZ,$+5"),
-            I("JP __if1"), I("jp __for1"), "__if1"}},
-          {"5 to 3 exits at 4",
-           {"for i = 5 to 3", "next"},
-           {i, I("LD A,5"), I("LD (200),A"), "__for1", I("LD B,1"), I("LD A,(200)"), I("ADD A,B"),
-            I("LD (200),A"), I("LD A,4"), I("LD B,A"), I("LD A,(200)"), I("CP B"), I("JR NZ,$+5"),
-            I("JP __if1"), I("jp __for1"), "__if1"}},
-          {"a fractional limit keeps its fraction",
-           {"for i = 1 to 2.5", "next"},
-           {i, I("LD A,1"), I("LD (200),A"), "__for1", I("LD B,1"), I("LD A,(200)"), I("ADD A,B"),
-            I("LD (200),A"), I("LD A,3.5"), I("LD B,A"), I("LD A,(200)"), I("CP B"), I("JR NZ,$+5"),
-            I("JP __if1"), I("jp __for1"), "__if1"}},
-          {"next i behaves as a bare next",
-           {"for i = 1 to 2", "next i"},
-           {i, I("LD A,1"), I("LD (200),A"), "__for1", I("LD B,1"), I("LD A,(200)"), I("ADD A,B"),
-            I("LD (200),A"), I("LD A,3"), I("LD B,A"), I("LD A,(200)"), I("CP B"), I("JR NZ,$+5"),
-            I("JP __if1"), I("jp __for1"), "__if1"}},
+          {"no blanks around = give the same lines", {"for i=1 to 10", "next"}, one_loop("1", "11")},
+          {"a limit of 255 exits at 0", {"for i = 1 to 255", "next"}, one_loop("1", "0")},
+          {"0 to 0 exits at 1", {"for i = 0 to 0", "next"}, one_loop("0", "1")},
+          {"a limit that is a name reads as 0", {"for i = 1 to n", "next"}, one_loop("1", "1")},
+          {"5 to 3 exits at 4", {"for i = 5 to 3", "next"}, one_loop("5", "4")},
+          {"a fractional limit keeps its fraction", {"for i = 1 to 2.5", "next"}, one_loop("1", "3.5")},
+          {"next i behaves as a bare next", {"for i = 1 to 2", "next i"}, one_loop("1", "3")},
           {"two consecutive loops",
            {"for i = 1 to 2", "next", "for i = 3 to 4", "next"},
            {i,

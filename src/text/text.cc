@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "text/failure.h"
+#include "text/swar.h"
 
 namespace basz80 {
 
@@ -64,19 +65,10 @@ int find_text(int start, std::string_view text, std::string_view pattern) {
 
 void fail_negative_count() { throw CompileError("istruzione incompleta: manca un separatore"); }
 
+// A byte at a time: eight blanks at a time gave 89.69 M instead of 89.47 M
+// instructions on the 10^5 mix.
 std::string_view trim_leading_blanks(std::string_view text) {
   std::size_t first = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Eight blanks at a time, then the blanks that start the first other word.
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-    while (text.size() - first >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + first, 8);
-      if (word != kBlanks)
-        return text.substr(first + static_cast<std::size_t>(std::countr_zero(word ^ kBlanks) >> 3));
-      first += 8;
-    }
-  }
   while (first < text.size() && text[first] == ' ') ++first;
   return text.substr(first);
 }
@@ -87,11 +79,10 @@ bool is_utf8(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
-    // Eight ASCII bytes at a time.
+    // Eight ASCII bytes at a time: a byte loop 246.0 M -> 174.1 M instructions on the
+    // long 10^4 source.
     if (n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
+      if (!swar::any_high(swar::load8(text.data() + i))) {
         i += 8;
         continue;
       }
@@ -128,8 +119,10 @@ bool is_utf8(std::string_view text) {
 void fold_case(char* text, std::size_t size) {
   // ASCII letters fold the same under both rules; bytes from 0x80 decide the rule.
   // Eight bytes at a time: a flag in bit 7 of each byte from A to Z, moved to bit 5.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  // Against a byte loop: 89.72 M -> 89.47 M instructions on the 10^5 mix, 180.7 M ->
+  // 174.1 M on the long 10^4 source.
+  using swar::kHigh;
+  using swar::kOnes;
   auto fold_word = [](std::uint64_t word) {
     const std::uint64_t seven = word & ~kHigh;
     const std::uint64_t capital =
@@ -138,16 +131,13 @@ void fold_case(char* text, std::size_t size) {
   };
   std::uint64_t high = 0;
   if (size >= 8) {
-    // The last word may overlap the one before: folding twice changes nothing.
-    for (std::size_t i = 0;; i += 8) {
-      if (i + 8 > size) i = size - 8;
-      std::uint64_t word;
-      std::memcpy(&word, text + i, 8);
+    // Folding a byte twice changes nothing.
+    swar::any_word(size, [&](std::size_t at) {
+      const std::uint64_t word = swar::load8(text + at);
       high |= word;
-      word = fold_word(word);
-      std::memcpy(text + i, &word, 8);
-      if (i + 8 == size) break;
-    }
+      swar::store8(text + at, fold_word(word));
+      return false;
+    });
   } else {
     for (std::size_t i = 0; i < size; ++i) {
       const auto c = static_cast<unsigned char>(text[i]);

@@ -2,13 +2,13 @@
 // a blank is the byte 0x20 alone.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "text/swar.h"
 
 namespace basz80 {
 
@@ -30,26 +30,21 @@ inline std::string_view right_text(std::string_view text, int n) {
   const auto count = static_cast<std::size_t>(n);
   return count >= text.size() ? text : text.substr(text.size() - count);
 }
-/// Position of the first byte `c` in `text`, or npos; eight bytes at a time.
+/// Position of the first byte `c` in `text`, or npos.
+// Eight bytes at a time: memchr 90.13 M -> 89.47 M instructions on the 10^5 mix.
 inline std::size_t find_byte(std::string_view text, char c) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
   const char* p = text.data();
   const std::size_t n = text.size();
-  // The lowest flag of the zero-byte test always marks a real match.
-  auto first_match = [&](std::size_t at) -> std::size_t {
-    std::uint64_t word;
-    std::memcpy(&word, p + at, 8);
-    word ^= pattern;
-    const std::uint64_t found = (word - kOnes) & ~word & kHigh;
-    return found == 0 ? std::string_view::npos : at + static_cast<std::size_t>(std::countr_zero(found) >> 3);
-  };
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (swar::kLittleEndian) {
     if (n >= 8) {
+      // The words of swar::any_word, written out: through it, 0.2 M instructions more.
+      auto first_match = [&](std::size_t at) -> std::size_t {
+        const std::uint64_t flags = swar::bytes_equal(swar::load8(p + at), static_cast<unsigned char>(c));
+        return flags == 0 ? std::string_view::npos : at + swar::first_flagged(flags);
+      };
       for (std::size_t at = 0; at + 8 < n; at += 8)
         if (const std::size_t found = first_match(at); found != std::string_view::npos) return found;
-      return first_match(n - 8);  // overlaps bytes already known not to match
+      return first_match(n - 8);  // its flags are exact: the bytes seen twice did not match
     }
   }
   for (std::size_t i = 0; i < n; ++i)
@@ -81,33 +76,17 @@ inline std::string_view trim_indentation(std::string_view text) {
   return text.substr(0, end);
 }
 
-/// True when the two texts hold the same bytes; short texts without a library call.
+/// True when the two texts hold the same bytes.
+// A word at a time, short texts without a library call: == 92.33 M -> 89.47 M
+// instructions on the 10^5 mix.
 inline bool same_text(std::string_view a, std::string_view b) {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   const char* p = a.data();
   const char* q = b.data();
-  if (n >= 8) {
-    std::uint64_t x;
-    std::uint64_t y;
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      std::memcpy(&x, p + i, 8);
-      std::memcpy(&y, q + i, 8);
-      if (x != y) return false;
-    }
-    std::memcpy(&x, p + n - 8, 8);
-    std::memcpy(&y, q + n - 8, 8);
-    return x == y;
-  }
-  if (n >= 4) {
-    std::uint32_t x[2];
-    std::uint32_t y[2];
-    std::memcpy(&x[0], p, 4);
-    std::memcpy(&x[1], p + n - 4, 4);
-    std::memcpy(&y[0], q, 4);
-    std::memcpy(&y[1], q + n - 4, 4);
-    return x[0] == y[0] && x[1] == y[1];
-  }
+  if (n >= 8)
+    return !swar::any_word(n, [&](std::size_t at) { return swar::load8(p + at) != swar::load8(q + at); });
+  if (n >= 4) return swar::load4(p) == swar::load4(q) && swar::load4(p + n - 4) == swar::load4(q + n - 4);
   for (std::size_t i = 0; i < n; ++i)
     if (p[i] != q[i]) return false;
   return true;
