@@ -109,6 +109,11 @@ struct Board::State {
   }
 
   void write_into_code(Z80EX_WORD address) {
+    // A push below SP: within two bytes of it, whether or not SP has moved yet.
+    if (map.stack_top && address < *map.stack_top && address + 2U >= z80ex_get_reg(cpu, regSP)) {
+      if (!stack_reported) stack_too_deep(address);
+      return;
+    }
     if (!reported_writes.insert(address).second) return;
     if (const NamedAddress* v = variable_at(address)) {
       report(
@@ -125,30 +130,30 @@ struct Board::State {
     const NamedAddress* v = variable_at(address);
     if (v == nullptr) return;
     report(Fault::Kind::read_before_write, last_line,
-           "la variabile \"" + v->name + "\" è letta prima di avere un valore (la RAM della scheda, " +
-               "all'accensione, contiene valori a caso)");
+           "la variabile \"" + v->name +
+               "\" è letta prima di ricevere un valore: all'accensione la RAM contiene valori a caso");
   }
 
   void left_image(std::uint16_t pc) {
-    std::string text = "il programma è uscito dal codice: esegue l'indirizzo " + hex_address(pc);
-    if (last_line > 0) text += " dopo la riga " + std::to_string(last_line);
-    report(Fault::Kind::outside_code, last_line, std::move(text));
+    report(Fault::Kind::outside_code, last_line,
+           "il programma è uscito dal codice e ora esegue l'indirizzo " + hex_address(pc));
   }
 
-  void stack_too_deep(std::uint16_t sp) {
+  // `lowest` is SP, or the address a push is writing into the code.
+  void stack_too_deep(std::uint32_t lowest) {
     stack_reported = true;
     const std::uint32_t top = *map.stack_top;
     const NamedAddress* hit = nullptr;
     for (const NamedAddress& v : map.variables)
-      if (v.address >= sp && v.address < top && (hit == nullptr || v.address > hit->address)) hit = &v;
-    std::string text = "lo stack è sceso ";
+      if (v.address >= lowest && v.address < top && (hit == nullptr || v.address > hit->address)) hit = &v;
     if (hit != nullptr) {
-      text += "sulla variabile \"" + hit->name + "\" (SP=" + hex_address(sp) + ")";
+      report(Fault::Kind::stack_overflow, last_line,
+             "lo stack è sceso fino alla variabile \"" + hit->name + "\" (indirizzo " +
+                 hex_address(hit->address) + ")");
     } else {
-      text += "sul codice (SP=" + hex_address(sp) + ")";
+      report(Fault::Kind::stack_overflow, last_line,
+             "lo stack è sceso fino al codice (indirizzo " + hex_address(lowest) + ")");
     }
-    text += ": troppe chiamate annidate";
-    report(Fault::Kind::stack_overflow, last_line, std::move(text));
   }
 
   static Z80EX_BYTE read_memory(Z80EX_CONTEXT*, Z80EX_WORD address, int m1, void* user_data) {

@@ -21,6 +21,7 @@ struct PortEvent {
   std::uint64_t tstate = 0;
   std::uint8_t port = 0;
   std::uint8_t value = 0;
+  bool operator==(const PortEvent&) const = default;
 };
 
 /// Something the running program did wrong, named on a BASIC line.
