@@ -218,7 +218,11 @@ std::string svg_text(const WaveSource& source) {
   }
   for (std::uint8_t port : inputs) {
     const double top = row_start("ingresso", "ingresso " + std::to_string(port));
-    auto y = [&](int value) { return top + kRow - 8 - (kRow - 16) * value / 255.0; };
+    // Scaled to the port's largest value, so the few low bits of buttons still make steps.
+    int largest = std::max<int>(1, source.inputs.initial(port));
+    for (const InputPorts::Step& step : source.inputs.steps(port))
+      if (step.tstate <= end) largest = std::max<int>(largest, step.value);
+    auto y = [&](int value) { return top + kRow - 8 - (kRow - 16) * value / static_cast<double>(largest); };
     std::string points;
     std::string labels;
     std::uint64_t from = 0;
