@@ -251,3 +251,22 @@ TEST(Board, FaultWithoutLineNamesTheProgram) {
 
 }  // namespace
 }  // namespace basz80::board
+
+namespace basz80::board {
+namespace {
+
+TEST(Board, RealtimeRunGivesTheSameResult) {
+  BoardConfig config;
+  config.time_limit_seconds = 0.02;
+  config.realtime = true;
+  Board board(kEcho.map, kEcho.image, config);
+  testing::Recorder recorder;
+  board.add_listener(recorder);
+  const RunResult result = board.run();
+  EXPECT_EQ(result.reason, StopReason::time_limit);
+  EXPECT_EQ(result.tstates, 80'002U);
+  EXPECT_EQ(recorder.outputs.size(), 2353U);
+}
+
+}  // namespace
+}  // namespace basz80::board
