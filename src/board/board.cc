@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "board/clock.h"
+#include "board/shown.h"
 
 namespace basz80::board {
 
@@ -116,9 +117,9 @@ struct Board::State {
     }
     if (!reported_writes.insert(address).second) return;
     if (const NamedAddress* v = variable_at(address)) {
-      report(
-          Fault::Kind::write_into_code, v->line > 0 ? v->line : last_line,
-          "la variabile \"" + v->name + "\" sta sul codice: scrittura all'indirizzo " + hex_address(address));
+      report(Fault::Kind::write_into_code, v->line > 0 ? v->line : last_line,
+             "la variabile " + quoted(v->name) + " sta sul codice: scrittura all'indirizzo " +
+                 hex_address(address));
     } else {
       report(Fault::Kind::write_into_code, last_line,
              "scrittura sul codice all'indirizzo " + hex_address(address) + routine_note(instruction_pc));
@@ -130,8 +131,8 @@ struct Board::State {
     const NamedAddress* v = variable_at(address);
     if (v == nullptr) return;
     report(Fault::Kind::read_before_write, last_line,
-           "la variabile \"" + v->name +
-               "\" è letta prima di ricevere un valore: all'accensione la RAM contiene valori a caso");
+           "la variabile " + quoted(v->name) +
+               " è letta prima di ricevere un valore: all'accensione la RAM contiene valori a caso");
   }
 
   void left_image(std::uint16_t pc) {
@@ -148,7 +149,7 @@ struct Board::State {
       if (v.address >= lowest && v.address < top && (hit == nullptr || v.address > hit->address)) hit = &v;
     if (hit != nullptr) {
       report(Fault::Kind::stack_overflow, last_line,
-             "lo stack è sceso fino alla variabile \"" + hit->name + "\" (indirizzo " +
+             "lo stack è sceso fino alla variabile " + quoted(hit->name) + " (indirizzo " +
                  hex_address(hit->address) + ")");
     } else {
       report(Fault::Kind::stack_overflow, last_line,

@@ -80,7 +80,8 @@ std::string format_summary(const RunResult& result);
 
 class Board {
  public:
-  /// `image` holds the bytes from map.org on; [map.org, map.code_end) is read-only.
+  /// `image` holds the bytes from map.org on; [map.org, map.code_end) is read-only. The run
+  /// starts at map.org. `map` is kept by reference and must outlive the board.
   /// Throws CompileError (no line) for a clock or time limit out of range.
   Board(const AddressMap& map, std::span<const std::uint8_t> image, const BoardConfig& config);
   Board(const Board&) = delete;
@@ -91,7 +92,7 @@ class Board {
   InputPorts& inputs();
   /// Listeners are told in the order added; they must outlive run().
   void add_listener(BoardListener& listener);
-  /// Runs from the reset (PC = 0) until HALT, the time limit, a stop request or a fault.
+  /// Runs from a reset (PC = map.org, SP = FFFFh) until HALT, the time limit, a stop request or a fault.
   RunResult run();
 
   /// The clock in Hz, as the board counts it.

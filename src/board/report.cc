@@ -1,8 +1,26 @@
 #include "board/report.h"
 
+#include <cctype>
+#include <cstdlib>
+
 #include "board/clock.h"
 
 namespace basz80::board {
+
+LedStyle led_style_from_environment() {
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color != nullptr && *no_color != '\0') return LedStyle::digits;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string text(value);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos
+               ? LedStyle::lights
+               : LedStyle::digits;
+  }
+  return LedStyle::digits;
+}
 
 std::string format_leds(std::uint8_t value, LedStyle style) {
   std::string out;

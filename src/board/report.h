@@ -12,6 +12,9 @@ namespace basz80::board {
 
 /// How the eight bits are drawn: ● and ○, or 1 and 0 where UTF-8 or colour is not wanted.
 enum class LedStyle { lights, digits };
+/// digits when NO_COLOR is set or the locale (LC_ALL, LC_CTYPE, LANG, the first one set)
+/// does not name UTF-8; otherwise lights.
+LedStyle led_style_from_environment();
 
 /// "   0.004 s  porta   1  valore   5  05h  00000101  ○○○○○●○●": the time rounded down to
 /// the millisecond, the port, the value in decimal, hexadecimal and binary, the LEDs (bit 7

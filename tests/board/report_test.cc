@@ -111,3 +111,40 @@ TEST(Print, WholeRunThroughTheBoard) {
 
 }  // namespace
 }  // namespace basz80::board
+
+namespace basz80::board {
+namespace {
+
+TEST(LedStyle, FromTheEnvironment) {
+  struct Case {
+    const char* no_color;
+    const char* lc_all;
+    const char* lang;
+    LedStyle style;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "it_IT.UTF-8", LedStyle::lights},
+      {"1", nullptr, "it_IT.UTF-8", LedStyle::digits},
+      {"", nullptr, "it_IT.utf8", LedStyle::lights},
+      {nullptr, "C", "it_IT.UTF-8", LedStyle::digits},
+      {nullptr, nullptr, nullptr, LedStyle::digits},
+      {nullptr, nullptr, "it_IT.ISO-8859-1", LedStyle::digits},
+  };
+  auto set = [](const char* name, const char* value) {
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  };
+  for (const Case& c : cases) {
+    set("NO_COLOR", c.no_color);
+    set("LC_ALL", c.lc_all);
+    unsetenv("LC_CTYPE");
+    set("LANG", c.lang);
+    EXPECT_EQ(led_style_from_environment(), c.style) << (c.lang ? c.lang : "-");
+  }
+}
+
+}  // namespace
+}  // namespace basz80::board
