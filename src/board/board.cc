@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <new>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "board/clock.h"
@@ -81,6 +82,7 @@ struct Board::State {
   bool outside = false;
   bool stack_reported = false;
   bool stop_now = false;
+  bool ran = false;
   std::set<std::uint32_t> reported_writes;
   std::vector<Fault> faults;
 
@@ -232,6 +234,9 @@ std::span<const std::uint8_t> Board::memory() const { return state_->memory; }
 
 RunResult Board::run() {
   State& s = *state_;
+  // Memory, the written marks and the reported faults belong to one run.
+  if (s.ran) throw std::logic_error("Board::run called twice");
+  s.ran = true;
   s.inputs.prepare(s.clock_hz);
   z80ex_reset(s.cpu);
   z80ex_set_reg(s.cpu, regPC, static_cast<Z80EX_WORD>(s.org));

@@ -93,6 +93,7 @@ class Board {
   /// Listeners are told in the order added; they must outlive run().
   void add_listener(BoardListener& listener);
   /// Runs from a reset (PC = map.org, SP = FFFFh) until HALT, the time limit, a stop request or a fault.
+  /// Once per board: a second call throws std::logic_error.
   RunResult run();
 
   /// The clock in Hz, as the board counts it.

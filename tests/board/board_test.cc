@@ -270,3 +270,15 @@ TEST(Board, RealtimeRunGivesTheSameResult) {
 
 }  // namespace
 }  // namespace basz80::board
+
+namespace basz80::board {
+namespace {
+
+TEST(Board, RunsOnce) {
+  Board board(kTwoPorts.map, kTwoPorts.image, {});
+  board.run();
+  EXPECT_THROW(board.run(), std::logic_error);
+}
+
+}  // namespace
+}  // namespace basz80::board
