@@ -22,6 +22,7 @@ namespace {
 // Line-table entries: a BASIC line (> 0), a support routine or unnamed bytes (0), or an
 // address outside the program image.
 constexpr std::int32_t kOutsideImage = -1;
+constexpr std::uint8_t kHalt = 0x76;
 
 // How many T-states the run goes between looks at the stop flag and the listeners' ticks.
 constexpr std::uint64_t kSlice = 20'000;
@@ -82,6 +83,7 @@ struct Board::State {
   bool outside = false;
   bool stack_reported = false;
   bool stop_now = false;
+  bool attention = false;  // stop_now, or a HALT opcode fetched: look after the step
   bool ran = false;
   std::set<std::uint32_t> reported_writes;
   std::vector<Fault> faults;
@@ -98,9 +100,14 @@ struct Board::State {
   }
 
   void report(Fault::Kind kind, std::int64_t line, std::string text) {
+    // The instruction that ends the run still finishes its step: nothing after it counts.
+    if (stop_now) return;
     Fault fault{kind, line, std::move(text), now()};
     for (BoardListener* l : listeners) l->fault(fault);
-    if (!fault.is_warning() && !config.keep_going) stop_now = true;
+    if (!fault.is_warning() && !config.keep_going) {
+      stop_now = true;
+      attention = true;
+    }
     faults.push_back(std::move(fault));
   }
 
@@ -112,11 +119,6 @@ struct Board::State {
   }
 
   void write_into_code(Z80EX_WORD address) {
-    // A push below SP: within two bytes of it, whether or not SP has moved yet.
-    if (map.stack_top && address < *map.stack_top && address + 2U >= z80ex_get_reg(cpu, regSP)) {
-      if (!stack_reported) stack_too_deep(address);
-      return;
-    }
     if (!reported_writes.insert(address).second) return;
     if (const NamedAddress* v = variable_at(address)) {
       report(Fault::Kind::write_into_code, v->line > 0 ? v->line : last_line,
@@ -159,15 +161,45 @@ struct Board::State {
     }
   }
 
+  // An opcode fetch: the PC of the instruction (or of its prefix) is `address`.
+  void fetch(Z80EX_WORD address) {
+    instruction_pc = address;
+    const std::int32_t line = line_at[address];
+    if (line > 0) {
+      last_line = line;
+      outside = false;
+    } else if (line == kOutsideImage) {
+      if (!outside) {
+        outside = true;
+        left_image(address);
+      }
+    } else {
+      outside = false;
+    }
+    if (memory[address] == kHalt) attention = true;
+  }
+
   static Z80EX_BYTE read_memory(Z80EX_CONTEXT*, Z80EX_WORD address, int m1, void* user_data) {
     State& s = of(user_data);
-    if (s.unwritten[address] != 0 && m1 == 0) s.read_unwritten(address);
+    if (m1 != 0) {
+      s.fetch(address);
+    } else if (s.unwritten[address] != 0) {
+      s.read_unwritten(address);
+    }
     return s.memory[address];
   }
   static void write_memory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* user_data) {
     State& s = of(user_data);
+    // A push or call writes the two bytes below SP (before or after SP moves): below the
+    // floor, the stack has reached the variables or the code.
+    bool pushed = false;
+    if (address < s.stack_floor) {
+      const unsigned sp = z80ex_get_reg(s.cpu, regSP);
+      pushed = address + 2U >= sp && address <= sp + 1U;
+      if (pushed && !s.stack_reported) s.stack_too_deep(address);
+    }
     if (address >= s.org && address < s.code_end) {
-      s.write_into_code(address);
+      if (!pushed) s.write_into_code(address);
       return;
     }
     s.memory[address] = value;
@@ -241,7 +273,6 @@ RunResult Board::run() {
   z80ex_reset(s.cpu);
   z80ex_set_reg(s.cpu, regPC, static_cast<Z80EX_WORD>(s.org));
   Z80EX_CONTEXT* const cpu = s.cpu;
-  const bool check_stack = s.map.stack_top.has_value();
   const auto wall_start = std::chrono::steady_clock::now();
   std::uint64_t t = 0;
   RunResult result;
@@ -250,28 +281,12 @@ RunResult Board::run() {
   bool running = true;
   while (running) {
     const std::uint64_t slice_end = std::min(s.limit, t + kSlice);
+    // Per step only the T-states; the callbacks raise `attention` for anything else.
     while (t < slice_end) {
-      // A prefix is a step of its own: the instruction starts at the step after a whole one.
-      if (z80ex_last_op_type(cpu) == 0) {
-        s.instruction_pc = z80ex_get_reg(cpu, regPC);
-        const std::int32_t line = s.line_at[s.instruction_pc];
-        if (line > 0) {
-          s.last_line = line;
-          s.outside = false;
-        } else if (line == kOutsideImage) {
-          if (!s.outside) {
-            s.outside = true;
-            s.left_image(s.instruction_pc);
-            if (s.stop_now) break;
-          }
-        } else {
-          s.outside = false;
-        }
-      }
       s.step_start = t;
       t += static_cast<std::uint64_t>(z80ex_step(cpu));
-      if (check_stack && z80ex_get_reg(cpu, regSP) < s.stack_floor && !s.stack_reported)
-        s.stack_too_deep(z80ex_get_reg(cpu, regSP));
+      if (!s.attention) continue;
+      s.attention = false;
       if (s.stop_now) break;
       if (z80ex_doing_halt(cpu)) {
         result.reason = StopReason::halted;
