@@ -1,0 +1,109 @@
+// The simulated board: a Z80 with 64 KiB of memory, the program image read-only as on an
+// EPROM, output ports watched and input ports fed from InputPorts.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembler/address_map.h"
+#include "board/inputs.h"
+
+namespace basz80::board {
+
+/// One OUT or IN: the T-state of its port cycle, counted from the reset, the port (8 bits)
+/// and the byte.
+struct PortEvent {
+  std::uint64_t tstate = 0;
+  std::uint8_t port = 0;
+  std::uint8_t value = 0;
+  bool operator==(const PortEvent&) const = default;
+};
+
+/// Something the running program did wrong, named on a BASIC line.
+struct Fault {
+  enum class Kind { write_into_code, outside_code, stack_overflow, read_before_write };
+  Kind kind = Kind::write_into_code;
+  std::int64_t line = 0;  ///< the BASIC line; 0 when none is known
+  std::string text;       ///< the message after "errore: " or "avviso: "
+  std::uint64_t tstate = 0;
+  /// A warning does not end the run; only reading a variable before writing it is one.
+  bool is_warning() const { return kind == Kind::read_before_write; }
+};
+
+/// "prog.bas:14: errore: TEXT", "prog.bas:9: avviso: TEXT", or "basz80: errore: TEXT" with no line.
+std::string format_fault(const Fault& fault, std::string_view source_name);
+
+/// Told of what happens during a run, as it happens. Called from inside the run loop:
+/// keep the work small.
+class BoardListener {
+ public:
+  virtual ~BoardListener() = default;
+  virtual void output(const PortEvent& event) = 0;
+  virtual void input(const PortEvent&) {}
+  virtual void fault(const Fault&) {}
+  /// Between slices of the run (every few thousand T-states), with the T-states so far.
+  virtual void tick(std::uint64_t) {}
+};
+
+struct BoardConfig {
+  double clock_mhz = 4.0;
+  double time_limit_seconds = 10.0;
+  /// Errors are reported and the run goes on (each fault once).
+  bool keep_going = false;
+  /// Paces the run to the clock's real speed.
+  bool realtime = false;
+  /// Set to nonzero (from a SIGINT handler) to stop the run; may be null.
+  const volatile std::sig_atomic_t* stop = nullptr;
+};
+
+enum class StopReason { halted, time_limit, interrupted, fault };
+
+struct RunResult {
+  StopReason reason = StopReason::halted;
+  std::uint64_t tstates = 0;
+  std::uint64_t clock_hz = 0;
+  std::vector<Fault> faults;  ///< errors and warnings in the order they happened
+  bool has_errors() const {
+    for (const Fault& f : faults)
+      if (!f.is_warning()) return true;
+    return false;
+  }
+};
+
+/// The summary line: why the run stopped, the simulated time and the T-states.
+std::string format_summary(const RunResult& result);
+
+class Board {
+ public:
+  /// `image` holds the bytes from map.org on; [map.org, map.code_end) is read-only. The run
+  /// starts at map.org. `map` is kept by reference and must outlive the board.
+  /// Throws CompileError (no line) for a clock or time limit out of range.
+  Board(const AddressMap& map, std::span<const std::uint8_t> image, const BoardConfig& config);
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+  ~Board();
+
+  /// The input ports; set them before run().
+  InputPorts& inputs();
+  /// Listeners are told in the order added; they must outlive run().
+  void add_listener(BoardListener& listener);
+  /// Runs from a reset (PC = map.org, SP = FFFFh) until HALT, the time limit, a stop request or a fault.
+  /// Once per board: a second call throws std::logic_error.
+  RunResult run();
+
+  /// The clock in Hz, as the board counts it.
+  std::uint64_t clock_hz() const;
+  /// Memory as it stands (for tests).
+  std::span<const std::uint8_t> memory() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace basz80::board

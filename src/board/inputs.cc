@@ -1,0 +1,212 @@
+#include "board/inputs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "board/clock.h"
+#include "board/shown.h"
+
+namespace basz80::board {
+
+std::string error_message(const CompileError& error, std::string_view source_name) {
+  std::string file(source_name);
+  if (const auto* in_file = dynamic_cast<const FileError*>(&error)) file = in_file->file();
+  if (error.line() > 0) return file + ":" + std::to_string(error.line()) + ": errore: " + error.what();
+  return std::string("basz80: errore: ") + error.what();
+}
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits in `base`, at most `limit`; false for an empty text or any other character.
+bool parse_unsigned(std::string_view text, unsigned base, std::uint64_t limit, std::uint64_t& out) {
+  if (text.empty()) return false;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    unsigned digit = 0;
+    if (is_digit(c)) {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    if (digit >= base) return false;
+    value = value * base + digit;
+    if (value > limit) return false;
+  }
+  out = value;
+  return true;
+}
+
+bool starts_with_folded(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if ((text[i] | 0x20) != prefix[i]) return false;
+  return true;
+}
+
+constexpr std::string_view kLineForm = "ogni riga è \"tempo porta valore\", per esempio \"250ms 2 1\"";
+
+}  // namespace
+
+bool parse_time(std::string_view text, std::uint64_t& nanoseconds) {
+  struct Unit {
+    std::string_view suffix;
+    int digits;  // the power of ten from the unit to nanoseconds
+  };
+  // Longest suffixes first, so "ms" is not read as "s".
+  static constexpr Unit kUnits[] = {{"ms", 6}, {"us", 3}, {"ns", 0}, {"s", 9}};
+  int digits = 9;
+  for (const Unit& unit : kUnits) {
+    if (text.size() > unit.suffix.size() && text.substr(text.size() - unit.suffix.size()) == unit.suffix) {
+      text.remove_suffix(unit.suffix.size());
+      digits = unit.digits;
+      break;
+    }
+  }
+  const std::size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (point != std::string_view::npos && fraction.empty()) return false;
+  if (whole.empty() || static_cast<int>(fraction.size()) > digits) return false;
+  // Up to ten thousand seconds, so any clock times it without overflow.
+  std::uint64_t value = 0;
+  if (!parse_unsigned(whole, 10, 10'000'000'000'000, value)) return false;
+  std::uint64_t fraction_value = 0;
+  if (!fraction.empty() && !parse_unsigned(fraction, 10, ~std::uint64_t{0}, fraction_value)) return false;
+  for (int i = 0; i < digits; ++i) value *= 10;
+  for (int i = static_cast<int>(fraction.size()); i < digits; ++i) fraction_value *= 10;
+  value += fraction_value;
+  if (value > 10'000'000'000'000) return false;
+  nanoseconds = value;
+  return true;
+}
+
+bool parse_byte(std::string_view text, std::uint8_t& value) {
+  std::uint64_t out = 0;
+  bool ok = false;
+  if (starts_with_folded(text, "&h")) {
+    ok = parse_unsigned(text.substr(2), 16, 255, out);
+  } else if (starts_with_folded(text, "0b")) {
+    ok = parse_unsigned(text.substr(2), 2, 255, out);
+  } else {
+    ok = parse_unsigned(text, 10, 255, out);
+  }
+  if (ok) value = static_cast<std::uint8_t>(out);
+  return ok;
+}
+
+std::vector<InputChange> parse_scenario(std::string_view text, const std::string& file_name) {
+  std::vector<InputChange> changes;
+  int line_number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos) {
+      text = {};
+    } else {
+      const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+      text.remove_prefix(end + (crlf ? 2 : 1));
+    }
+    ++line_number;
+    line = line.substr(0, line.find('#'));
+    std::string_view fields[4];
+    int count = 0;
+    while (count < 4) {
+      const std::size_t begin = line.find_first_not_of(" \t");
+      if (begin == std::string_view::npos) break;
+      line.remove_prefix(begin);
+      const std::size_t stop = line.find_first_of(" \t");
+      fields[count++] = line.substr(0, stop);
+      line.remove_prefix(stop == std::string_view::npos ? line.size() : stop);
+    }
+    if (count == 0) continue;
+    auto fail = [&](const std::string& message) { throw FileError(file_name, line_number, message); };
+    InputChange change;
+    if (fields[0][0] == ';' || fields[0][0] == '\'')
+      fail("un commento comincia con \"#\": " + quoted(fields[0].substr(0, 1)) + " non è un tempo");
+    if (!parse_time(fields[0], change.nanoseconds))
+      fail("tempo non valido: " + quoted(fields[0]) + " (si scrive per esempio 0, 250ms, 1.5s, 20us)");
+    if (count == 1) fail("mancano la porta e il valore: " + std::string(kLineForm));
+    std::uint64_t unused = 0;
+    if (parse_time(std::string("1") + std::string(fields[1]), unused) && !is_digit(fields[1][0]))
+      fail("tra il numero e l'unità del tempo non va lo spazio: " +
+           quoted(std::string(fields[0]) + std::string(fields[1])));
+    if (!parse_byte(fields[1], change.port))
+      fail("porta non valida: " + quoted(fields[1]) + " (un numero da 0 a 255)");
+    if (count == 2) fail("manca il valore: " + std::string(kLineForm));
+    if (!parse_byte(fields[2], change.value))
+      fail("valore non valido: " + quoted(fields[2]) + " (da 0 a 255, anche &h1f o 0b00010001)");
+    if (count == 4) fail("c'è altro dopo il valore: " + quoted(fields[3]) + "; " + std::string(kLineForm));
+    changes.push_back(change);
+  }
+  return changes;
+}
+
+std::vector<InputChange> read_scenario(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr)
+    throw CompileError("impossibile aprire " + quoted(path) + ": " + std::strerror(errno), kNoLine);
+  std::string text;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) throw CompileError("impossibile leggere " + quoted(path), kNoLine);
+  return parse_scenario(text, path);
+}
+
+std::pair<std::uint8_t, std::uint8_t> parse_port_setting(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  std::uint8_t port = 0;
+  std::uint8_t value = 0;
+  if (equals == std::string_view::npos || !parse_byte(text.substr(0, equals), port) ||
+      !parse_byte(text.substr(equals + 1), value))
+    throw CompileError("valore di ingresso non valido: " + quoted(text) +
+                           " (si scrive PORTA=VALORE, numeri da 0 a 255, per esempio 2=0b00000001)",
+                       kNoLine);
+  return {port, value};
+}
+
+void InputPorts::set_constant(std::uint8_t port, std::uint8_t value) {
+  ports_[port].set = true;
+  ports_[port].constant = value;
+}
+
+void InputPorts::add(const std::vector<InputChange>& changes) {
+  for (const InputChange& change : changes) {
+    ports_[change.port].set = true;
+    ports_[change.port].changes.push_back(change);
+  }
+}
+
+void InputPorts::prepare(std::uint64_t clock_hz) {
+  for (Port& p : ports_) {
+    std::stable_sort(p.changes.begin(), p.changes.end(), [](const InputChange& a, const InputChange& b) {
+      return a.nanoseconds < b.nanoseconds;
+    });
+    p.start = p.constant;
+    p.steps.clear();
+    for (const InputChange& change : p.changes) {
+      const std::uint64_t tstate = tstate_at(change.nanoseconds, clock_hz);
+      if (tstate == 0) {
+        p.start = change.value;
+      } else if (!p.steps.empty() && p.steps.back().tstate == tstate) {
+        p.steps.back().value = change.value;
+      } else {
+        p.steps.push_back({tstate, change.value});
+      }
+    }
+    p.next = 0;
+    p.value = p.start;
+  }
+}
+
+}  // namespace basz80::board

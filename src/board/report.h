@@ -1,0 +1,83 @@
+// What the user reads of a run: one line per OUT, CSV rows, faults as they happen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "board/board.h"
+
+namespace basz80::board {
+
+/// How the eight bits are drawn: ● and ○, or 1 and 0 where UTF-8 or colour is not wanted.
+enum class LedStyle { lights, digits };
+/// digits when NO_COLOR is set or the locale (LC_ALL, LC_CTYPE, LANG, the first one set)
+/// does not name UTF-8; otherwise lights.
+LedStyle led_style_from_environment();
+
+/// "   0.004 s  porta   1  valore   5  05h  00000101  ○○○○○●○●": the time rounded down to
+/// the millisecond, the port, the value in decimal, hexadecimal and binary, the LEDs (bit 7
+/// on the left). No line end.
+std::string format_output_line(const PortEvent& event, std::uint64_t clock_hz, LedStyle style);
+/// The eight LEDs of `value`, bit 7 first.
+std::string format_leds(std::uint8_t value, LedStyle style);
+
+/// The CSV header, "tstates,seconds,port,value".
+inline constexpr const char* kCsvHeader = "tstates,seconds,port,value";
+/// "4000,0.001000000,1,5": the seconds exact to the nanosecond (rounded down).
+std::string format_csv_line(const PortEvent& event, std::uint64_t clock_hz);
+
+/// Passes on only the OUTs that change their port's value (the first OUT to a port always
+/// does); everything else goes through.
+class ChangesOnly : public BoardListener {
+ public:
+  explicit ChangesOnly(BoardListener& next) : next_(next) {}
+  void output(const PortEvent& event) override;
+  void input(const PortEvent& event) override { next_.input(event); }
+  void fault(const Fault& fault) override { next_.fault(fault); }
+  void tick(std::uint64_t tstate) override { next_.tick(tstate); }
+
+ private:
+  BoardListener& next_;
+  std::array<int, 256> last_;  // -1 before the first OUT
+  bool started_ = false;
+};
+
+/// Prints each OUT as format_output_line, one line each, as it happens.
+class PrintOutputs : public BoardListener {
+ public:
+  PrintOutputs(std::FILE* out, std::uint64_t clock_hz, LedStyle style)
+      : out_(out), clock_hz_(clock_hz), style_(style) {}
+  void output(const PortEvent& event) override;
+
+ private:
+  std::FILE* out_;
+  std::uint64_t clock_hz_;
+  LedStyle style_;
+};
+
+/// Prints the CSV header at once, then one row per OUT.
+class PrintCsv : public BoardListener {
+ public:
+  PrintCsv(std::FILE* out, std::uint64_t clock_hz);
+  void output(const PortEvent& event) override;
+
+ private:
+  std::FILE* out_;
+  std::uint64_t clock_hz_;
+};
+
+/// Prints each fault and warning as format_fault, as it happens.
+class PrintFaults : public BoardListener {
+ public:
+  PrintFaults(std::FILE* out, std::string source_name) : out_(out), source_name_(std::move(source_name)) {}
+  void output(const PortEvent&) override {}
+  void fault(const Fault& fault) override;
+
+ private:
+  std::FILE* out_;
+  std::string source_name_;
+};
+
+}  // namespace basz80::board

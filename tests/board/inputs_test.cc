@@ -1,0 +1,164 @@
+#include "board/inputs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace basz80::board {
+namespace {
+
+TEST(ScenarioTime, EveryUnit) {
+  struct Case {
+    const char* text;
+    std::uint64_t nanoseconds;
+  };
+  const Case cases[] = {
+      {"0", 0},          {"2", 2'000'000'000},   {"1.5", 1'500'000'000}, {"1.5s", 1'500'000'000},
+      {"0s", 0},         {"250ms", 250'000'000}, {"0.5ms", 500'000},     {"20us", 20'000},
+      {"1.25us", 1'250}, {"100ns", 100},         {"0.000000001s", 1},    {"10000s", 10'000'000'000'000},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t ns = 99;
+    EXPECT_TRUE(parse_time(c.text, ns)) << c.text;
+    EXPECT_EQ(ns, c.nanoseconds) << c.text;
+  }
+  for (const char* bad : {"", "s", "ms", "1.", ".5", "1.5.2", "-1", "1m", "1 s", "0.0000000001s", "1.5ns",
+                          "10001s", "1e3", "abc"}) {
+    std::uint64_t ns = 0;
+    EXPECT_FALSE(parse_time(bad, ns)) << bad;
+  }
+}
+
+TEST(ScenarioByte, EveryBase) {
+  struct Case {
+    const char* text;
+    int value;  // -1: not a byte
+  };
+  const Case cases[] = {
+      {"0", 0},    {"255", 255}, {"256", -1},         {"&h1f", 31},        {"&HFF", 255}, {"&h100", -1},
+      {"&h", -1},  {"0b101", 5}, {"0B11111111", 255}, {"0b111111111", -1}, {"0b2", -1},   {"0b", -1},
+      {"12a", -1}, {"", -1},     {"-1", -1},
+  };
+  for (const Case& c : cases) {
+    std::uint8_t value = 0;
+    EXPECT_EQ(parse_byte(c.text, value), c.value >= 0) << c.text;
+    if (c.value >= 0) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
+TEST(Scenario, ReadsEntriesCommentsAndBlankLines) {
+  const std::string text =
+      "# pulsante sulla porta 2\n"
+      "\n"
+      "0 2 0\r\n"
+      "  250ms\t2   0b00000001   # premuto\n"
+      "1.5s 2 &h00\r"
+      "   \t\n"
+      "20us 3 7";
+  const std::vector<InputChange> changes = parse_scenario(text, "prova.txt");
+  ASSERT_EQ(changes.size(), 4U);
+  EXPECT_EQ(changes[0].nanoseconds, 0U);
+  EXPECT_EQ(changes[1].nanoseconds, 250'000'000U);
+  EXPECT_EQ(changes[1].port, 2);
+  EXPECT_EQ(changes[1].value, 1);
+  EXPECT_EQ(changes[2].nanoseconds, 1'500'000'000U);
+  EXPECT_EQ(changes[2].value, 0);
+  EXPECT_EQ(changes[3].nanoseconds, 20'000U);
+  EXPECT_EQ(changes[3].port, 3);
+  EXPECT_EQ(changes[3].value, 7);
+}
+
+TEST(Scenario, MalformedLineNamesFileAndLine) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"250ms",
+       "scenario.txt:2: errore: mancano la porta e il valore: ogni riga è \"tempo porta valore\", "
+       "per esempio \"250ms 2 1\""},
+      {"250ms 2",
+       "scenario.txt:2: errore: manca il valore: ogni riga è \"tempo porta valore\", "
+       "per esempio \"250ms 2 1\""},
+      {"250ms 2 1 4",
+       "scenario.txt:2: errore: c'è altro dopo il valore: \"4\"; ogni riga è \"tempo porta "
+       "valore\", per esempio \"250ms 2 1\""},
+      {"250 ms 2 1", "scenario.txt:2: errore: tra il numero e l'unità del tempo non va lo spazio: \"250ms\""},
+      {"0 x 1", "scenario.txt:2: errore: porta non valida: \"x\" (un numero da 0 a 255)"},
+      {"1m 2 1",
+       "scenario.txt:2: errore: tempo non valido: \"1m\" (si scrive per esempio 0, 250ms, 1.5s, "
+       "20us)"},
+      {"1,5s 2 1",
+       "scenario.txt:2: errore: tempo non valido: \"1,5s\" (si scrive per esempio 0, 250ms, "
+       "1.5s, 20us)"},
+      {"0 256 1", "scenario.txt:2: errore: porta non valida: \"256\" (un numero da 0 a 255)"},
+      {"0 2 0b102",
+       "scenario.txt:2: errore: valore non valido: \"0b102\" (da 0 a 255, anche &h1f o "
+       "0b00010001)"},
+      {"0 2 \x01",
+       "scenario.txt:2: errore: valore non valido: \"\\x01\" (da 0 a 255, anche &h1f o "
+       "0b00010001)"},
+      {"; commento", "scenario.txt:2: errore: un commento comincia con \"#\": \";\" non è un tempo"},
+      {"x", "scenario.txt:2: errore: tempo non valido: \"x\" (si scrive per esempio 0, 250ms, 1.5s, 20us)"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("0 1 1\n") + c.line + "\n0 1 2\n";
+    try {
+      parse_scenario(text, "scenario.txt");
+      ADD_FAILURE() << "accepted: " << c.line;
+    } catch (const CompileError& error) {
+      EXPECT_EQ(error_message(error, "prog.bas"), c.message);
+    }
+  }
+}
+
+TEST(Scenario, UnreadableFileIsAnErrorWithoutLine) {
+  try {
+    read_scenario("/nonexistent/scenario.txt");
+    ADD_FAILURE();
+  } catch (const CompileError& error) {
+    EXPECT_EQ(error_message(error, "prog.bas"),
+              "basz80: errore: impossibile aprire \"/nonexistent/scenario.txt\": No such file or directory");
+  }
+}
+
+TEST(PortSetting, ParsesOrNamesTheText) {
+  EXPECT_EQ(parse_port_setting("2=0b00000001"), std::make_pair(std::uint8_t{2}, std::uint8_t{1}));
+  EXPECT_EQ(parse_port_setting("&h10=255"), std::make_pair(std::uint8_t{16}, std::uint8_t{255}));
+  for (const char* bad : {"2", "2=", "=1", "2=256", "x=1", "2=1=1"}) {
+    try {
+      parse_port_setting(bad);
+      ADD_FAILURE() << bad;
+    } catch (const CompileError& error) {
+      EXPECT_EQ(error_message(error, "prog.bas"),
+                std::string("basz80: errore: valore di ingresso non valido: \"") + bad +
+                    "\" (si scrive PORTA=VALORE, numeri da 0 a 255, per esempio 2=0b00000001)");
+    }
+  }
+}
+
+TEST(InputPorts, ValueInForceAtEachTState) {
+  InputPorts inputs;
+  inputs.set_constant(1, 9);
+  inputs.set_constant(2, 5);
+  // At 4 MHz: 1 us is 4 T-states; 0.3 us falls inside T-state 1 and takes effect from T-state 2.
+  inputs.add({{0, 2, 7}, {1000, 2, 8}, {300, 3, 1}, {1000, 2, 6}, {2000, 4, 3}});
+  inputs.prepare(4'000'000);
+  EXPECT_EQ(inputs.read(0, 0), 0);
+  EXPECT_EQ(inputs.read(1, 100), 9);
+  EXPECT_EQ(inputs.read(2, 0), 7);
+  EXPECT_EQ(inputs.read(2, 3), 7);
+  EXPECT_EQ(inputs.read(2, 4), 6);
+  EXPECT_EQ(inputs.read(3, 1), 0);
+  EXPECT_EQ(inputs.read(3, 2), 1);
+  EXPECT_EQ(inputs.read(4, 7), 0);
+  EXPECT_EQ(inputs.read(4, 8), 3);
+  EXPECT_TRUE(inputs.is_set(4));
+  EXPECT_FALSE(inputs.is_set(5));
+}
+
+}  // namespace
+}  // namespace basz80::board
