@@ -1,0 +1,83 @@
+// The assembler step with the real pasmo: images, rejected listings, a missing pasmo.
+#include "assembler/assembler.h"
+
+#include <gtest/gtest.h>
+
+#include "asm_helpers.h"
+#include "text/failure.h"
+
+namespace basz80 {
+namespace {
+
+using namespace basz80::testing;
+
+/// The CompileError `assemble` throws for `listing`, as "LINE: MESSAGE".
+std::string rejection(const Listing& listing, const AssemblerSettings& settings = pasmo_settings()) {
+  try {
+    assemble(listing, {}, ImageFormat::binary, settings);
+  } catch (const CompileError& error) {
+    return std::to_string(error.line()) + ": " + error.what();
+  }
+  return "accepted";
+}
+
+class Examples : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(All, Examples, ::testing::ValuesIn(kExamples));
+
+TEST_P(Examples, BinaryAndHexAreWhatPasmoWrites) {
+  for (const char* org : {"0", "32768"}) {
+    const std::string text = example_text(GetParam(), org);
+    const Listing listing = numbered_listing(text);
+    const std::string binary = assemble(listing, {}, ImageFormat::binary, pasmo_settings()).image;
+    const std::string hex = assemble(listing, {}, ImageFormat::intel_hex, pasmo_settings()).image;
+    EXPECT_EQ(binary, pasmo_by_hand(text, "--bin"));
+    EXPECT_EQ(hex, pasmo_by_hand(text, "--hex"));
+    ASSERT_GT(binary.size(), 10u);
+
+    // The HEX records hold the binary's bytes at org and nothing else.
+    const std::map<unsigned, unsigned char> memory = parse_hex(hex);
+    ASSERT_EQ(memory.size(), binary.size());
+    const unsigned origin = std::stoul(org);
+    for (std::size_t i = 0; i < binary.size(); ++i)
+      EXPECT_EQ(memory.at(origin + i), static_cast<unsigned char>(binary[i])) << "address " << origin + i;
+  }
+}
+
+TEST(Assembler, MissingPasmoSaysHowToInstallIt) {
+  AssemblerSettings settings;
+  settings.path_variable = "/nonexistent:" + TempDir().path().string();
+  EXPECT_EQ(rejection(numbered_listing("  ORG 0\r\n  NOP\r\n"), settings),
+            "0: non trovo l'assemblatore pasmo, che serve per scrivere il file da caricare sulla scheda: "
+            "installalo con \"sudo apt-get install pasmo\" (il pacchetto Debian pasmo), oppure scrivi il suo "
+            "percorso nella variabile d'ambiente BASZ80_PASMO");
+  settings.pasmo_variable = "/nonexistent/pasmo";
+  EXPECT_EQ(
+      rejection(numbered_listing("  ORG 0\r\n"), settings),
+      "0: la variabile d'ambiente BASZ80_PASMO indica \"/nonexistent/pasmo\", ma lì non c'è un programma "
+      "che si possa avviare");
+}
+
+TEST(Assembler, TheVariableNamesThePasmoToRun) {
+  AssemblerSettings settings;
+  settings.pasmo_variable = BASZ80_TEST_PASMO;
+  EXPECT_EQ(find_assembler(settings), fs::path(BASZ80_TEST_PASMO));
+  EXPECT_EQ(
+      assemble(numbered_listing("  ORG 0\r\n  NOP\r\n  HALT\r\n"), {}, ImageFormat::binary, settings).image,
+      std::string("\x00\x76", 2));
+}
+
+TEST(Assembler, LeavesNoFileBehind) {
+  // A folder of its own for the temporary files, so that nothing else writes there.
+  TempDir temp;
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved = old_tmpdir ? old_tmpdir : "";
+  setenv("TMPDIR", temp.path().c_str(), 1);
+  assemble(numbered_listing("  ORG 0\r\n  NOP\r\n"), {}, ImageFormat::binary, pasmo_settings());
+  const std::string rejected = rejection(numbered_listing("  ORG 0\r\n  JP nowhere\r\n"));
+  old_tmpdir ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
+  EXPECT_NE(rejected, "accepted");
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+}  // namespace
+}  // namespace basz80
