@@ -43,6 +43,72 @@ TEST_P(Examples, BinaryAndHexAreWhatPasmoWrites) {
   }
 }
 
+/// A listing of `ORG 0`, the given lines and `END`, each line with its origin.
+Listing listing_of(const std::vector<std::pair<LineOrigin, std::string>>& lines) {
+  Listing listing{"              ORG 0\r\n", {{}}};
+  for (const auto& [origin, text] : lines) {
+    listing.text += text + "\r\n";
+    listing.origins.push_back(origin);
+  }
+  listing.text += "              END\r\n";
+  listing.origins.push_back({});
+  return listing;
+}
+
+struct Rejected {
+  const char* what;
+  std::vector<std::pair<LineOrigin, std::string>> lines;
+  const char* message;  ///< "LINE: MESSAGE" as thrown
+};
+
+// pasmo's own words after the colon, as pasmo 0.5.3 writes them.
+const Rejected kRejected[] = {
+    {"an unsupported relation (if a >= b)",
+     {{{3, ""}, "              LD A,= b"}, {{3, ""}, "              LD B,A"}},
+     "3: l'assemblatore rifiuta \"LD A,= b\": Value expected but '='found"},
+    {"an asm line with a bad operand",
+     {{{11, ""}, "              NOP"}, {{12, ""}, "              LD A,(x y)"}},
+     "12: l'assemblatore rifiuta \"LD A,(x y)\": Expected ')' but 'y' found"},
+    {"an undefined label",
+     {{{20, ""}, "              JP nowhere"}},
+     "20: l'assemblatore rifiuta \"JP nowhere\": Symbol 'nowhere' is undefined"},
+    {"a constant named like a register",
+     {{{6, ""}, "hl: EQU 3"}},
+     "6: l'assemblatore rifiuta \"hl: EQU 3\": Unexpected 'HL' used as instruction"},
+    {"a label named like a condition",
+     {{{7, ""}, "nz:"}},
+     "7: l'assemblatore rifiuta \"nz:\": Unexpected 'NZ' used as instruction"},
+    {"a constant without value",
+     {{{6, ""}, "k: EQU "}},
+     "6: l'assemblatore rifiuta \"k: EQU\": Value expected but '(eol)'found"},
+    {"a label defined twice",
+     {{{7, ""}, "uno:"}, {{9, ""}, "uno:"}},
+     "9: l'assemblatore rifiuta \"uno:\": Invalid definition, previously defined as EQU or label"},
+    {"a relative jump too far",
+     {{{4, ""}, "              JR $+300"}},
+     "4: l'assemblatore rifiuta \"JR $+300\": Relative jump out of range"},
+    {"a character outside ASCII",
+     {{{5, ""}, "              LD A,\xc3\xa8"}},
+     "5: l'assemblatore rifiuta \"LD A,\xc3\xa8\": Unexpected character: &C3"},
+    {"a routine line",
+     {{{0, "_wait"}, "_wait:"}, {{0, "_wait"}, "              DJNZ _wait9"}},
+     "0: l'assemblatore rifiuta \"DJNZ _wait9\" nella routine _wait: Symbol '_wait9' is undefined"},
+    {"a macro body, named where the bad text is",
+     {{{2, ""}, "twice MACRO"},
+      {{3, ""}, "              LD A,(x y)"},
+      {{4, ""}, "              ENDM"},
+      {{5, ""}, "              twice"}},
+     "3: l'assemblatore rifiuta \"LD A,(x y)\": Expected ')' but 'y' found"},
+    {"a line of no BASIC line",
+     {{{0, ""}, "              BAD A"}},
+     "0: l'assemblatore rifiuta \"BAD A\" alla riga 2 del listato: Unexpected 'A' used as instruction"},
+};
+
+TEST(Assembler, RejectedListingsNameTheBasicLine) {
+  for (const Rejected& rejected : kRejected)
+    EXPECT_EQ(rejection(listing_of(rejected.lines)), rejected.message) << rejected.what;
+}
+
 TEST(Assembler, MissingPasmoSaysHowToInstallIt) {
   AssemblerSettings settings;
   settings.path_variable = "/nonexistent:" + TempDir().path().string();
