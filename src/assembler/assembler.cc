@@ -1,10 +1,13 @@
 #include "assembler/assembler.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "assembler/process.h"
 #include "text/failure.h"
@@ -126,20 +129,140 @@ std::string seconds_text(std::chrono::milliseconds limit) {
   return std::to_string(seconds) + (seconds == 1 ? " secondo" : " secondi");
 }
 
-/// Runs pasmo on `source`; throws when it could not run or rejected the listing.
-void run_pasmo(const fs::path& pasmo, const std::vector<std::string>& args, const TempDir& dir,
-               const AssemblerSettings& settings, const Listing& listing) {
-  const ProcessResult result = run_process(pasmo, args, dir.path(), settings.time_limit);
+/// Runs pasmo; throws when it could not start or ran past the time limit.
+ProcessResult run_pasmo(const fs::path& pasmo, const std::vector<std::string>& args, const TempDir& dir,
+                        const AssemblerSettings& settings) {
+  ProcessResult result = run_process(pasmo, args, dir.path(), settings.time_limit);
   if (!result.started)
     throw CompileError("impossibile avviare l'assemblatore \"" + pasmo.string() + "\"", kNoLine);
   if (result.timed_out)
     throw CompileError(
         "l'assemblatore non ha finito entro " + seconds_text(settings.time_limit) + " ed è stato fermato",
         kNoLine);
-  if (result.exit_code != 0)
-    throw_rejection(result.err, result.exit_code, listing, split_lines(listing.text));
+  return result;
 }
 
+// The address of every listing line comes from labels of our own: the listing is
+// assembled a second time with a marker label before each line, and pasmo's symbol
+// file (lines "NAME\t\tEQU 08003H") gives each marker's address. Labels produce no
+// bytes, so the image is the same; a marker that pasmo never reached (a false IF, the
+// lines after END) has no address. Macro and repeat bodies get no markers, since each
+// expansion would define them again: their bytes count for the line that expands them.
+constexpr std::string_view kMarker = "__basz80_";
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return result;
+}
+
+/// The first two words of a line, upper case, without its comment; a label's colon
+/// separates words too.
+std::pair<std::string, std::string> leading_words(std::string_view line) {
+  line = line.substr(0, line.find(';'));
+  std::string words[2];
+  std::size_t pos = 0;
+  for (std::string& word : words) {
+    pos = line.find_first_not_of(" \t:", pos);
+    if (pos == std::string_view::npos) break;
+    const std::size_t end = std::min(line.find_first_of(" \t:", pos), line.size());
+    word = upper(line.substr(pos, end - pos));
+    pos = end;
+  }
+  return {words[0], words[1]};
+}
+
+bool has_directive(std::string_view line, std::initializer_list<std::string_view> names) {
+  const auto [first, second] = leading_words(line);
+  for (std::string_view name : names)
+    if (first == name || second == name) return true;
+  return false;
+}
+
+bool is_org(std::string_view line) { return has_directive(line, {"ORG"}); }
+
+std::string marker(std::size_t line) { return std::string(kMarker) + std::to_string(line); }
+
+/// The listing with a marker before each line (outside macro bodies) and after the last.
+std::string marked_listing(const std::vector<std::string_view>& lines) {
+  std::string text;
+  int depth = 0;
+  for (std::size_t i = 0; i <= lines.size(); ++i) {
+    if (depth == 0) text += marker(i + 1) + ":\r\n";
+    if (i == lines.size()) break;
+    text.append(lines[i]).append("\r\n");
+    if (has_directive(lines[i], {"MACRO", "REPT", "IRP", "IRPC"}))
+      ++depth;
+    else if (depth > 0 && has_directive(lines[i], {"ENDM"}))
+      --depth;
+  }
+  return text;
+}
+
+/// pasmo's symbol file: one "NAME\t\tEQU 0ABCDH" line per symbol.
+std::unordered_map<std::string, std::uint32_t> parse_symbols(std::string_view text) {
+  std::unordered_map<std::string, std::uint32_t> symbols;
+  for (std::string_view line : split_lines(text)) {
+    const std::size_t name_end = line.find_first_of(" \t");
+    const std::size_t equ = line.find("EQU ");
+    if (name_end == std::string_view::npos || equ == std::string_view::npos) continue;
+    const std::string value(trim(line.substr(equ + 4)));
+    symbols[std::string(line.substr(0, name_end))] =
+        static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 16)) & 0xFFFF;
+  }
+  return symbols;
+}
+
+/// The code ranges of the listing's lines, from the markers' addresses. Addresses are
+/// followed past 65535 (where the Z80's wrap around), so code too long shows as an end
+/// beyond 65536.
+void fill_code(AddressMap& map, const std::vector<std::string_view>& lines,
+               const std::vector<LineOrigin>& origins,
+               const std::unordered_map<std::string, std::uint32_t>& symbols) {
+  std::vector<std::optional<std::uint32_t>> at(lines.size() + 2);
+  for (std::size_t i = 1; i < at.size(); ++i)
+    if (const auto found = symbols.find(marker(i)); found != symbols.end()) at[i] = found->second;
+  map.org = !lines.empty() && is_org(lines[0]) && at.size() > 2 && at[2] ? *at[2] : at[1].value_or(0);
+  std::uint32_t address = map.org;
+  for (std::size_t i = 1; i <= lines.size(); ++i) {
+    if (!at[i] || !at[i + 1]) continue;
+    if (is_org(lines[i - 1])) {
+      address = *at[i + 1];
+      continue;
+    }
+    const std::uint32_t size = (*at[i + 1] - *at[i]) & 0xFFFF;
+    if (size == 0) continue;
+    const LineOrigin origin = i <= origins.size() ? origins[i - 1] : LineOrigin{};
+    if (!map.code.empty() && map.code.back().end == address && map.code.back().line == origin.line &&
+        map.code.back().routine == origin.routine)
+      map.code.back().end += size;
+    else
+      map.code.push_back({address, address + size, origin.line, origin.routine});
+    address += size;
+  }
+  std::stable_sort(map.code.begin(), map.code.end(),
+                   [](const CodeRange& a, const CodeRange& b) { return a.begin < b.begin; });
+  map.code_end = map.org;
+  for (const CodeRange& range : map.code) map.code_end = std::max(map.code_end, range.end);
+}
+
+AddressMap build_map(const Listing& listing, const ProgramFacts& facts,
+                     const std::unordered_map<std::string, std::uint32_t>& symbols) {
+  AddressMap map;
+  fill_code(map, split_lines(listing.text), listing.origins, symbols);
+  map.variables = facts.variables;
+  for (const NamedLine& label : facts.labels)
+    if (const auto found = symbols.find(label.name); found != symbols.end())
+      map.labels.push_back({label.name, found->second, label.line});
+  map.constants = facts.constants;
+  map.ram_bottom = facts.ram_bottom;
+  if (facts.start_sets_stack) {
+    map.stack_top = facts.ram_top.value_or(0);
+    map.stack_line = facts.start_line;
+  }
+  return map;
+}
 }  // namespace
 
 AssemblerSettings AssemblerSettings::from_environment() {
@@ -170,16 +293,30 @@ fs::path find_assembler(const AssemblerSettings& settings) {
 
 AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, ImageFormat format,
                           const AssemblerSettings& settings) {
-  (void)facts;
   const fs::path pasmo = find_assembler(settings);
   TempDir dir;
   const fs::path source = dir.path() / "programma.asm";
   const fs::path image = dir.path() / (format == ImageFormat::binary ? "programma.bin" : "programma.hex");
   write_file(source, listing.text);
-  run_pasmo(pasmo, {format == ImageFormat::binary ? "--bin" : "--hex", source.string(), image.string()}, dir,
-            settings, listing);
+  const ProcessResult result =
+      run_pasmo(pasmo, {format == ImageFormat::binary ? "--bin" : "--hex", source.string(), image.string()},
+                dir, settings);
+  if (result.exit_code != 0)
+    throw_rejection(result.err, result.exit_code, listing, split_lines(listing.text));
   AssembledProgram program;
   program.image = read_file(image);
+
+  const fs::path marked = dir.path() / "indirizzi.asm";
+  const fs::path marked_binary = dir.path() / "indirizzi.bin";
+  const fs::path symbols = dir.path() / "indirizzi.sym";
+  write_file(marked, marked_listing(split_lines(listing.text)));
+  const ProcessResult marked_result =
+      run_pasmo(pasmo, {"--bin", marked.string(), marked_binary.string(), symbols.string()}, dir, settings);
+  if (marked_result.exit_code != 0 ||
+      (format == ImageFormat::binary && read_file(marked_binary) != program.image))
+    throw CompileError("impossibile ricavare dall'assemblatore l'indirizzo di ogni riga del listato",
+                       kNoLine);
+  program.map = build_map(listing, facts, parse_symbols(read_file(symbols)));
   return program;
 }
 
