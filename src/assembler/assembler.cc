@@ -93,8 +93,8 @@ std::string_view rest_of_line(std::string_view text, std::size_t pos) {
 //   ERROR: Symbol 'giallo' is undefined
 // (inside a macro, "ERROR expanding macro on line N of file F" comes first; the line
 // inside the macro body is the one named by "ERROR on line").
-[[noreturn]] void throw_rejection(std::string_view err, int exit_code, const Listing& listing,
-                                  const std::vector<std::string_view>& lines) {
+[[noreturn]] void throw_rejection(std::string_view err, int exit_code, const fs::path& source,
+                                  const Listing& listing, const std::vector<std::string_view>& lines) {
   constexpr std::string_view kOnLine = "ERROR on line ";
   constexpr std::string_view kMessage = "ERROR: ";
   std::size_t on_line = std::string_view::npos;
@@ -113,6 +113,14 @@ std::string_view rest_of_line(std::string_view text, std::size_t pos) {
     throw CompileError("l'assemblatore ha rifiutato il listato: " + message, kNoLine);
 
   const std::size_t number = std::strtoul(err.data() + on_line + kOnLine.size(), nullptr, 10);
+  // A file the listing includes has lines of its own.
+  constexpr std::string_view kOfFile = " of file ";
+  const std::string_view where = rest_of_line(err, on_line);
+  const std::size_t of_file = where.find(kOfFile);
+  if (of_file != std::string_view::npos && where.substr(of_file + kOfFile.size()) != source.string())
+    throw CompileError("l'assemblatore rifiuta la riga " + std::to_string(number) + " del file \"" +
+                           std::string(where.substr(of_file + kOfFile.size())) + "\": " + message,
+                       kNoLine);
   if (number == 0 || number > lines.size())
     throw CompileError(
         "l'assemblatore rifiuta la riga " + std::to_string(number) + " del listato: " + message, kNoLine);
@@ -302,7 +310,7 @@ AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, Ima
       run_pasmo(pasmo, {format == ImageFormat::binary ? "--bin" : "--hex", source.string(), image.string()},
                 dir, settings);
   if (result.exit_code != 0)
-    throw_rejection(result.err, result.exit_code, listing, split_lines(listing.text));
+    throw_rejection(result.err, result.exit_code, source, listing, split_lines(listing.text));
   AssembledProgram program;
   program.image = read_file(image);
 

@@ -109,6 +109,15 @@ TEST(Assembler, RejectedListingsNameTheBasicLine) {
     EXPECT_EQ(rejection(listing_of(rejected.lines)), rejected.message) << rejected.what;
 }
 
+TEST(Assembler, AFaultInAnIncludedFileNamesThatFile) {
+  TempDir dir;
+  const fs::path included = dir.path() / "lib.asm";
+  std::ofstream(included, std::ios::binary) << "  NOP\r\n  JP nowhere\r\n";
+  EXPECT_EQ(rejection(listing_of({{{8, ""}, "              INCLUDE \"" + included.string() + "\""}})),
+            "0: l'assemblatore rifiuta la riga 2 del file \"" + included.string() +
+                "\": Symbol 'nowhere' is undefined");
+}
+
 TEST(Assembler, MissingPasmoSaysHowToInstallIt) {
   AssemblerSettings settings;
   settings.path_variable = "/nonexistent:" + TempDir().path().string();
