@@ -234,12 +234,16 @@ void fill_code(AddressMap& map, const std::vector<std::string_view>& lines,
   map.org = !lines.empty() && is_org(lines[0]) && at.size() > 2 && at[2] ? *at[2] : at[1].value_or(0);
   std::uint32_t address = map.org;
   for (std::size_t i = 1; i <= lines.size(); ++i) {
-    if (!at[i] || !at[i + 1]) continue;
+    if (!at[i]) continue;
+    // The bytes up to the next marker pasmo reached: a repeat block's belong to its first line.
+    std::size_t next = i + 1;
+    while (next < at.size() && !at[next]) ++next;
+    if (next == at.size()) break;
     if (is_org(lines[i - 1])) {
-      address = *at[i + 1];
+      address = *at[next];
       continue;
     }
-    const std::uint32_t size = (*at[i + 1] - *at[i]) & 0xFFFF;
+    const std::uint32_t size = (*at[next] - *at[i]) & 0xFFFF;
     if (size == 0) continue;
     const LineOrigin origin = i <= origins.size() ? origins[i - 1] : LineOrigin{};
     if (!map.code.empty() && map.code.back().end == address && map.code.back().line == origin.line &&

@@ -82,6 +82,13 @@ TEST(AddressMap, EachBasicLineGetsTheBytesItProduced) {
   EXPECT_EQ(map.find(0x8018), nullptr);
 }
 
+TEST(AddressMap, ARepeatBlockCountsForItsFirstLine) {
+  const Listing listing = numbered_listing(
+      "              ORG 0\r\n              REPT 3\r\n              NOP\r\n              ENDM\r\n"
+      "              HALT\r\n");
+  EXPECT_EQ(text_of(assemble(listing, {}, ImageFormat::binary, pasmo_settings()).map.code), "0-3 2\n3-4 5\n");
+}
+
 TEST(AddressMap, CodePast64KiBKeepsCounting) {
   const Listing listing = numbered_listing(
       "              ORG 65534\r\n              NOP\r\n              LD HL,1234h\r\n              NOP\r\n");
