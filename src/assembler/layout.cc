@@ -58,7 +58,10 @@ std::string address_text(std::uint32_t address) {
 std::vector<LayoutWarning> check_layout(const AddressMap& map, const ProgramFacts& facts) {
   const std::uint32_t code_begin = map.org;
   const std::uint32_t code_end = map.code_end;
-  const auto in_code = [&](std::uint32_t address) { return address >= code_begin && address < code_end; };
+  // An ORG inside an asm block may place bytes outside [org, code_end): the ranges know them.
+  const auto in_code = [&](std::uint32_t address) {
+    return (address >= code_begin && address < code_end) || map.find(address) != nullptr;
+  };
   const std::string code_span = span_text(code_begin, code_end);
 
   if (code_end > kMemorySize) {

@@ -89,6 +89,15 @@ TEST(AddressMap, ARepeatBlockCountsForItsFirstLine) {
   EXPECT_EQ(text_of(assemble(listing, {}, ImageFormat::binary, pasmo_settings()).map.code), "0-3 2\n3-4 5\n");
 }
 
+TEST(AddressMap, AnOrgInsideTheProgramMovesWhatFollows) {
+  const Listing listing = numbered_listing(
+      "              ORG 100h\r\n              NOP\r\n              ORG 10h\r\n              HALT\r\n");
+  const AddressMap map = assemble(listing, {}, ImageFormat::binary, pasmo_settings()).map;
+  EXPECT_EQ(text_of(map.code), "16-17 4\n256-257 2\n");
+  EXPECT_EQ(map.org, 256u);
+  EXPECT_EQ(map.code_end, 257u);
+}
+
 TEST(AddressMap, CodePast64KiBKeepsCounting) {
   const Listing listing = numbered_listing(
       "              ORG 65534\r\n              NOP\r\n              LD HL,1234h\r\n              NOP\r\n");
