@@ -33,15 +33,15 @@ struct NamedValue {
 };
 
 struct AddressMap {
-  std::uint32_t org = 0;        ///< the program's first address
-  std::uint32_t code_end = 0;   ///< one past the last byte of code; the image is [org, code_end)
-  std::vector<CodeRange> code;  ///< in address order, ranges that produced no bytes left out
+  std::uint32_t org = 0;       ///< the program's first address
+  std::uint32_t code_end = 0;  ///< one past the last byte of code; the image is [org, code_end)
+  std::vector<CodeRange> code; ///< in address order, ranges that produced no bytes left out
   std::vector<NamedAddress> variables;
   std::vector<NamedAddress> labels;  ///< label statements and subs
   std::vector<NamedValue> constants;
   std::optional<std::uint32_t> ram_bottom;  ///< set by rambottom
   std::optional<std::uint32_t> stack_top;   ///< ramtop, when start loads SP with it
-  std::int64_t stack_line = 0;              ///< the start line that set SP
+  std::int64_t stack_line = 0;               ///< the start line that set SP
 
   /// The range holding `address`, or nullptr.
   const CodeRange* find(std::uint32_t address) const {
