@@ -1,0 +1,75 @@
+// From a listing in the pasmo syntax to the bytes a board loads: runs pasmo, maps its
+// errors back to BASIC lines, and finds the address of every listing line.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assembler/address_map.h"
+
+namespace basz80 {
+
+/// Where one listing line came from.
+struct LineOrigin {
+  std::int64_t line = 0;  ///< the BASIC line; 0 for routine lines and for ORG, END, headings
+  std::string routine;    ///< "_wait", "_mtp88", "_div88" for support-routine lines, else empty
+};
+
+/// A listing in the pasmo syntax whose first line is `ORG n`, with each line's origin.
+struct Listing {
+  std::string text;                 ///< lines end with CR LF
+  std::vector<LineOrigin> origins;  ///< origins[i] belongs to listing line i + 1
+};
+
+/// A name and the BASIC line that defined it; its address comes from the assembler.
+struct NamedLine {
+  std::string name;
+  std::int64_t line = 0;
+};
+
+/// What the compiler knows about the program's memory.
+struct ProgramFacts {
+  std::optional<std::uint32_t> ram_bottom;  ///< rambottom, when given
+  std::int64_t ram_bottom_line = 0;
+  std::optional<std::uint32_t> ram_top;  ///< ramtop, when given
+  std::int64_t ram_top_line = 0;
+  bool start_sets_stack = false;  ///< start loaded SP with ramtop (0 without one)
+  std::int64_t start_line = 0;
+  std::vector<NamedAddress> variables;  ///< in declaration order, with their addresses
+  std::vector<NamedLine> labels;        ///< label statements and subs, as the listing names them
+  std::vector<NamedValue> constants;    ///< static constants
+};
+
+enum class ImageFormat { binary, intel_hex };
+
+/// Where to find pasmo and how long to let it run.
+struct AssemblerSettings {
+  std::string pasmo_variable;  ///< the value of BASZ80_PASMO; empty when unset
+  std::string path_variable;   ///< the value of PATH
+  std::chrono::milliseconds time_limit{30000};
+
+  /// The settings read from this process's environment.
+  static AssemblerSettings from_environment();
+};
+
+/// An assembled program.
+struct AssembledProgram {
+  std::string image;  ///< the whole content of NAME.bin or NAME.hex, as pasmo wrote it
+  AddressMap map;     ///< every address, with the BASIC line it belongs to
+};
+
+/// The pasmo to run: BASZ80_PASMO when set, else the first one on PATH. Throws
+/// CompileError at line 0 saying how to install it when there is none.
+std::filesystem::path find_assembler(const AssemblerSettings& settings);
+
+/// Assembles `listing` into `format` and fills the address map. Throws CompileError at
+/// the BASIC line of the listing line pasmo rejects, or at line 0 for a missing or
+/// failing assembler.
+AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, ImageFormat format,
+                          const AssemblerSettings& settings);
+
+}  // namespace basz80

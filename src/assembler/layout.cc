@@ -1,0 +1,138 @@
+#include "assembler/layout.h"
+
+#include <climits>
+
+#include "text/failure.h"
+
+namespace basz80 {
+
+namespace {
+
+constexpr std::uint32_t kMemorySize = 65536;
+constexpr std::uint32_t kFirstPage = 256;  // where ROM, monitors and restart vectors usually sit
+
+int error_line(std::int64_t line) { return line > INT_MAX ? INT_MAX : static_cast<int>(line); }
+
+std::string line_text(std::int64_t line) { return "riga " + std::to_string(line); }
+
+/// " della riga 12", " della routine _wait", or nothing.
+std::string owner_text(const CodeRange* range) {
+  if (range == nullptr) return "";
+  if (range->line > 0) return " della " + line_text(range->line);
+  if (!range->routine.empty()) return " della routine " + range->routine;
+  return "";
+}
+
+std::string span_text(std::uint32_t begin, std::uint32_t end) {
+  return "da " + address_text(begin) + " a " + address_text(end - 1);
+}
+
+/// How the messages name where the variables start.
+std::string variables_text(const ProgramFacts& facts, std::uint32_t begin, std::uint32_t end) {
+  return (facts.ram_bottom ? "con rambottom " + address_text(*facts.ram_bottom)
+                           : std::string("senza rambottom")) +
+         " le variabili vanno " + span_text(begin, end);
+}
+
+/// How the messages name where the stack starts.
+std::string stack_text(const ProgramFacts& facts, std::uint32_t top_byte) {
+  return (facts.ram_top
+              ? "con ramtop " + address_text(*facts.ram_top) + " alla " + line_text(facts.ram_top_line) + ","
+              : std::string("senza ramtop")) +
+         " lo stack scrive il suo primo byte in " + address_text(top_byte);
+}
+
+}  // namespace
+
+std::string address_text(std::uint32_t address) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  std::uint32_t rest = address;
+  do {
+    hex.insert(hex.begin(), kDigits[rest % 16]);
+    rest /= 16;
+  } while (rest != 0);
+  return std::to_string(address) + " (" + hex + "h)";
+}
+
+std::vector<LayoutWarning> check_layout(const AddressMap& map, const ProgramFacts& facts) {
+  const std::uint32_t code_begin = map.org;
+  const std::uint32_t code_end = map.code_end;
+  // An ORG inside an asm block may place bytes outside [org, code_end): the ranges know them.
+  const auto in_code = [&](std::uint32_t address) {
+    return (address >= code_begin && address < code_end) || map.find(address) != nullptr;
+  };
+  const std::string code_span = span_text(code_begin, code_end);
+
+  if (code_end > kMemorySize) {
+    const CodeRange* crossing = nullptr;
+    for (const CodeRange& range : map.code)
+      if (range.end > kMemorySize) {
+        crossing = &range;
+        break;
+      }
+    throw CompileError("il codice" + owner_text(crossing) + " va oltre l'ultimo indirizzo della memoria, " +
+                           address_text(kMemorySize - 1) + ": il programma parte da " +
+                           address_text(code_begin) + " e finirebbe a " + address_text(code_end - 1) +
+                           "; abbassa l'indirizzo di partenza o accorcia il programma",
+                       error_line(crossing ? crossing->line : 0));
+  }
+
+  const std::uint32_t variables_begin = facts.ram_bottom.value_or(0);
+  const std::uint32_t variables_end = variables_begin + static_cast<std::uint32_t>(facts.variables.size());
+  const std::string fix_bottom = facts.ram_bottom ? "sposta rambottom fuori dal codice"
+                                                  : "indica con rambottom un indirizzo fuori dal codice";
+  for (const NamedAddress& variable : facts.variables)
+    if (in_code(variable.address))
+      throw CompileError(
+          variables_text(facts, variables_begin, variables_end) + ", sovrapposte al codice del programma (" +
+              code_span + "): il programma si sovrascriverebbe; la variabile " + variable.name + " (" +
+              line_text(variable.line) + ") è all'indirizzo " + address_text(variable.address) +
+              ", nel codice" + owner_text(map.find(variable.address)) + "; " + fix_bottom,
+          error_line(facts.ram_bottom ? facts.ram_bottom_line : variable.line));
+
+  std::vector<LayoutWarning> warnings;
+  const bool code_elsewhere = code_begin >= kFirstPage;
+  if (map.stack_top) {
+    const std::uint32_t top_byte = (*map.stack_top - 1) & (kMemorySize - 1);
+    const std::string fix_top = facts.ram_top ? "sposta ramtop" : "indica con ramtop un indirizzo";
+    if (in_code(top_byte))
+      throw CompileError(stack_text(facts, top_byte) + ", dentro il codice" + owner_text(map.find(top_byte)) +
+                             " (il programma va " + code_span +
+                             "): le chiamate cancellerebbero il programma; " + fix_top + " fuori dal codice",
+                         error_line(map.stack_line));
+    for (const NamedAddress& variable : facts.variables)
+      if (variable.address == top_byte)
+        throw CompileError(stack_text(facts, top_byte) + ", sulla variabile " + variable.name + " (" +
+                               line_text(variable.line) + "): le chiamate cancellerebbero le variabili; " +
+                               fix_top + " sopra l'ultima variabile, che è in " +
+                               address_text(variables_end - 1),
+                           error_line(map.stack_line));
+    if (top_byte < kFirstPage && code_elsewhere)
+      warnings.push_back({map.stack_line,
+                          stack_text(facts, top_byte) +
+                              ", nei primi 256 byte della memoria, mentre il codice parte da " +
+                              address_text(code_begin) + ": su molte schede lì ci sono la ROM o il monitor",
+                          kLayoutWarningName});
+  }
+  if (!facts.variables.empty() && variables_begin < kFirstPage && code_elsewhere)
+    warnings.push_back({facts.ram_bottom ? facts.ram_bottom_line : facts.variables.front().line,
+                        variables_text(facts, variables_begin, variables_end) +
+                            ", nei primi 256 byte della memoria, mentre il codice parte da " +
+                            address_text(code_begin) + ": su molte schede lì ci sono la ROM o il monitor; " +
+                            (facts.ram_bottom ? "sposta rambottom" : "indica con rambottom un indirizzo") +
+                            " nella RAM della scheda",
+                        kLayoutWarningName});
+  // ramtop 0 puts the stack at the top of memory: the first push writes 65535.
+  if (facts.ram_top && facts.ram_bottom && *facts.ram_top != 0 && *facts.ram_top < *facts.ram_bottom)
+    warnings.push_back(
+        {facts.ram_top_line,
+         "ramtop " + address_text(*facts.ram_top) + " è sotto rambottom " + address_text(*facts.ram_bottom) +
+             ", alla " + line_text(facts.ram_bottom_line) +
+             ": lo stack scende da ramtop verso indirizzi più bassi, lontano dalle variabili, e può "
+             "finire sul codice",
+         kLayoutWarningName});
+  return warnings;
+}
+
+}  // namespace basz80
