@@ -120,7 +120,9 @@ TEST(Sink, TwoZonesFromLineStart) {
   sink.write_zone();
   sink.write_zone();
   sink.end_line();
-  EXPECT_EQ(sink.completed(), std::string(28, ' ') + "\r\n");
+  std::string expected(28, ' ');
+  expected += "\r\n";
+  EXPECT_EQ(sink.completed(), expected);
 }
 
 TEST(Sink, NumberItems) {
