@@ -57,6 +57,22 @@ struct LoopStack {
   std::vector<LoopEntry> entries;
 };
 
+/// What the assembler step needs to know of the listing: where each line came from and
+/// where the program's memory is. Kept only when the listing goes on to the assembler.
+struct ListingFacts {
+  bool enabled = false;
+  /// Per line of the listing and of the subroutine section: the BASIC line, 0 for a line
+  /// of no statement, or -1 - k for a line of support routine k.
+  std::vector<std::int64_t> listing_origins;
+  std::vector<std::int64_t> spool_origins;
+  std::int64_t routine = 0;  ///< nonzero while a support routine is written
+  std::int64_t ram_bottom_line = 0;
+  std::int64_t ram_top_line = 0;
+  std::int64_t start_line = 0;
+  std::vector<std::int64_t> variable_lines;  ///< by slot
+  std::vector<std::pair<std::string, std::int64_t>> labels;
+};
+
 /// One compilation: state, tables, sinks and the source being read.
 struct Compilation {
   Compilation(LineReader& source_reader, Sink& listing_sink, Options opts, std::string name)
@@ -77,6 +93,7 @@ struct Compilation {
   std::string built_statement;  ///< a statement the compiler forms itself, reused
   std::int64_t line_number = 0;
   bool annotation_pending = false;
+  bool plain_line = false;  ///< the line being compiled holds no byte below 0x20 or from 0x80
 
   /// The value text of each constant whose equate was written, by its trimmed name;
   /// a later definition replaces an earlier one.
@@ -85,6 +102,7 @@ struct Compilation {
   std::string open_sub_name;  ///< the last sub opened while its section is open
   std::int64_t open_sub_line = 0;
 
+  ListingFacts facts;
   std::vector<Warning> warnings;
   WarningNames names;
 
@@ -100,7 +118,7 @@ inline float variable_address(const Compilation& c, int slot) {
   return c.state.ram_bottom + static_cast<float>(slot);
 }
 /// "(" address ")" for a slot, the form of a memory operand.
-inline std::string_view address_operand(const Compilation& c, int slot) {
+inline OperandText address_operand(const Compilation& c, int slot) {
   return c.variables.address_operand(slot, c.state.ram_bottom);
 }
 /// The slot of `name`, if declared.

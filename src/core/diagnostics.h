@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -68,10 +69,18 @@ struct Warning {
   std::string message;
 };
 
+/// A hash that looks texts up without making a string of them.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 /// What the warnings keep of the program they have seen, for the checks at the end.
 struct WarningNames {
   std::set<std::string, std::less<>> constants;
-  std::map<std::string, std::int64_t, std::less<>> labels;     ///< with the line that defines each
+  /// With the line that defines each. Hashed: a program of many labels looks up one
+  /// per goto and gosub.
+  std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> labels;
   std::map<std::string, std::int64_t, std::less<>> variables;  ///< with the line that declares each
   std::vector<std::pair<std::int64_t, std::string>> label_uses;
   bool rambottom_seen = false;

@@ -12,9 +12,15 @@ bool pasmo(const Compilation& c) { return c.options.syntax == Syntax::pasmo; }
 
 }  // namespace
 
+void note_line_origin(Compilation& c) {
+  auto& origins = c.state.output_channel == 3 ? c.facts.spool_origins : c.facts.listing_origins;
+  origins.push_back(c.facts.routine != 0 ? c.facts.routine : c.line_number);
+}
+
 void flush_annotation(Compilation& c) {
   if (!c.annotation_pending) return;
   c.annotation_pending = false;
+  if (c.facts.enabled) note_line_origin(c);
   Sink& sink = c.out();
   sink.write("; ");
   // The line stays one comment line even when it holds line feeds.
@@ -49,6 +55,10 @@ void emit_equate(Compilation& c, std::string_view name, std::string_view value) 
     sink.write(value);
   }
   sink.end_line();
+}
+
+void emit_origin(Compilation& c, std::uint32_t address) {
+  emit_instruction(c, pasmo(c) ? "ORG " : ".org ", std::to_string(address));
 }
 
 void emit_end_directive(Compilation& c) {

@@ -16,9 +16,14 @@ namespace basz80 {
 /// Writes the annotation of the current source line if it is still owed.
 void flush_annotation(Compilation& c);
 
+/// Notes where the line about to be written comes from (kept only for the assembler).
+void note_line_origin(Compilation& c);
 /// The sink for a line built item by item (it writes a pending annotation first).
-inline Sink& begin_line(Compilation& c) {
-  if (c.annotation_pending) flush_annotation(c);
+[[gnu::always_inline]] inline Sink& begin_line(Compilation& c) {
+  if (c.annotation_pending) [[unlikely]]
+    flush_annotation(c);
+  if (c.facts.enabled) [[unlikely]]
+    note_line_origin(c);
   return c.out();
 }
 /// An instruction line whose text is the pieces (string literals or texts) joined.
@@ -41,5 +46,7 @@ void emit_empty_line(Compilation& c);
 void emit_equate(Compilation& c, std::string_view name, std::string_view value);
 /// The closing directive: empty line, ".end", empty line.
 void emit_end_directive(Compilation& c);
+/// The program's first address: ".org N" in the classic syntax, "ORG N" in pasmo's.
+void emit_origin(Compilation& c, std::uint32_t address);
 
 }  // namespace basz80

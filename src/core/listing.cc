@@ -18,15 +18,18 @@ void append_subroutine_section(Compilation& c) {
   emit_label(c, "; subroutines usate nel programma");
   // No listing line holds a CR or LF, since none can come from a source line, so
   // reading the section back changes nothing unless a line is longer than a text.
+  auto& origins = c.facts.listing_origins;
   if (c.spool.longest_line() <= kMaxTextLength) {
     c.listing.write_lines_of(c.spool);
+    origins.insert(origins.end(), c.facts.spool_origins.begin(), c.facts.spool_origins.end());
     return;
   }
   LineReader reader(c.spool.completed());
   std::string line;
-  while (!reader.at_end()) {
+  for (std::size_t n = 0; !reader.at_end(); ++n) {
     reader.read_line(line);
     write_line(c.listing, line);
+    if (c.facts.enabled) origins.push_back(c.facts.spool_origins[n]);
   }
 }
 

@@ -146,9 +146,11 @@ void scan_source(Compilation& c) {
     // The indentation at both ends does not fold and does not decide how the rest folds.
     const std::string_view line = trim_indentation(read);
     if (line.empty()) continue;
+    c.plain_line = read.plain;
     if (read.needs_fold) {
       // Letters in quotes are folded too: the warning needs them as they were.
-      if (c.options.warnings && line.find_first_of("'\"") != std::string_view::npos) {
+      if (c.options.warnings && (find_byte(line, '\'') != std::string_view::npos ||
+                                 find_byte(line, '"') != std::string_view::npos)) {
         c.built_statement.assign(line);
         fold_case(read.data + (line.data() - read.data), line.size());
         if (line.rfind("rem", 0) != 0 && line.front() != '\'') check_quoted_letters(c, c.built_statement);

@@ -1,6 +1,7 @@
 // Assignments: DEST = OPERAND, or DEST = LEFT OP RIGHT with one of seven operators.
 // The value is computed in A and stored into the destination byte.
 #include <array>
+#include <bit>
 #include <string>
 
 #include "core/compilation.h"
@@ -17,7 +18,7 @@ namespace basz80 {
 namespace {
 
 struct Operand {
-  std::string_view text;
+  OperandText text;
   bool is_variable = false;
 };
 
@@ -64,7 +65,7 @@ Operand resolve(Compilation& c, std::string_view name, OperandUse use, bool chec
   const std::optional<int> slot = find_variable(c, name);
   if (check) check_operand(c, name, slot.has_value(), use);
   if (slot) return {address_operand(c, *slot), true};
-  return {name, false};
+  return {OperandText::as_written(name), false};
 }
 
 // The slot of the destination, declared now if it is new.
@@ -91,29 +92,29 @@ void emit_computation(Compilation& c, unsigned operators, std::string_view left_
   const Operand left = resolve(c, left_name, group ? OperandUse::byte : OperandUse::word, check_left);
   if ((operators & ((1U << kGroupEnd) - 1)) != 0) {
     if (right.is_variable) {
-      emit_instruction(c, "LD A,", right.text);
+      emit_instruction(c, "LD A,", right.text.view());
       emit_instruction(c, "LD B,A");
     } else {
-      emit_instruction(c, "LD B,", right.text);
+      emit_instruction(c, "LD B,", right.text.view());
     }
-    emit_instruction(c, "LD A,", left.text);
+    emit_instruction(c, "LD A,", left.text.view());
     for (std::size_t i = 0; i < kGroupEnd; ++i)
       if ((operators & (1U << i)) != 0) emit_instruction(c, kOperators[i].instruction);
   }
   if ((operators & (1U << kMultiply)) != 0) {
-    emit_instruction(c, "LD DE,", left.text);
-    emit_instruction(c, "LD BC,", right.text);
+    emit_instruction(c, "LD DE,", left.text.view());
+    emit_instruction(c, "LD BC,", right.text.view());
     emit_instruction(c, kOperators[kMultiply].instruction);
     c.state.multiply_used = 1;
   }
   if ((operators & (1U << kDivide)) != 0) {
-    emit_instruction(c, "LD HL,", left.text);
+    emit_instruction(c, "LD HL,", left.text.view());
     if (left.is_variable) emit_instruction(c, "LD H,0");
     if (right.is_variable) {
-      emit_instruction(c, "LD A,", right.text);
+      emit_instruction(c, "LD A,", right.text.view());
       emit_instruction(c, "LD D,A");
     } else {
-      emit_instruction(c, "LD D,", right.text);
+      emit_instruction(c, "LD D,", right.text.view());
     }
     emit_instruction(c, kOperators[kDivide].instruction);
     c.state.divide_used = 1;
@@ -148,9 +149,9 @@ bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
     if (offset[i] > 0) cut |= 1U << i;
   }
 
-  const std::string_view destination = address_operand(c, destination_slot(c, destination_name));
+  const OperandText destination = address_operand(c, destination_slot(c, destination_name));
   if (!any) {
-    emit_instruction(c, "LD A,", resolve(c, right_side, OperandUse::byte).text);
+    emit_instruction(c, "LD A,", resolve(c, right_side, OperandUse::byte).text.view());
   } else if (cut == 0) {
     // Every operator found stands left of the "=" (negative offsets): no load at all.
     warn(c, WarningKind::operators,
@@ -158,7 +159,15 @@ bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
              "\": non viene calcolato nulla e si memorizza quello che c'è in A; nei nomi solo lettere, cifre "
              "e _");
   } else {
-    check_expression(c, destination_name, right_side);
+    // A second operator: two kinds cut, or one kind found again after its first place.
+    bool several = std::popcount(cut) > 1;
+    if (!several) {
+      const auto op = static_cast<std::size_t>(std::countr_zero(cut));
+      const std::string_view searched = kOperators[op].searched;
+      several = right_side.find(searched, static_cast<std::size_t>(offset[op]) - 1 + searched.size()) !=
+                std::string_view::npos;
+    }
+    if (several) check_expression(c, destination_name, right_side);
     // With several operators the last one cut, in table order, decides the operands.
     std::string_view left_text_cut;
     std::string_view right_text_cut;
@@ -184,14 +193,14 @@ bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
                std::string(trim(right_side.substr(1))));
     emit_computation(c, cut, left_text_cut, right_text_cut, !negative);
   }
-  emit_instruction(c, "LD ", destination, ",A");
+  emit_instruction(c, "LD ", destination.view(), ",A");
   return true;
 }
 
 void compile_increment(Compilation& c, std::string_view name) {
-  const std::string_view destination = address_operand(c, destination_slot(c, name));
+  const OperandText destination = address_operand(c, destination_slot(c, name));
   emit_computation(c, 1U << kAdd, name, "1");
-  emit_instruction(c, "LD ", destination, ",A");
+  emit_instruction(c, "LD ", destination.view(), ",A");
 }
 
 }  // namespace basz80

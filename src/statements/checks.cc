@@ -8,6 +8,7 @@
 #include "core/compilation.h"
 #include "core/diagnostics.h"
 #include "text/number.h"
+#include "text/swar.h"
 #include "text/text.h"
 
 namespace basz80 {
@@ -115,16 +116,14 @@ std::optional<std::int64_t> value_of(const Compilation& c, std::string_view text
 // True when `text` holds a byte below 0x20 (a tab, a control byte) or from 0x80 (a
 // character that is not ASCII); most lines hold none. Eight bytes at a time.
 bool has_control_or_high_byte(std::string_view text) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (((word | ((word - 0x20 * kOnes) & ~word)) & kHigh) != 0) return true;
+  if (text.size() >= 8) {
+    return swar::any_word(text.size(), [&](std::size_t at) {
+      const std::uint64_t word = swar::load8(text.data() + at);
+      return swar::any_high(word) || swar::bytes_below(word, 0x20) != 0;
+    });
   }
-  for (; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
     if (byte < 0x20 || byte >= 0x80) return true;
   }
   return false;
@@ -773,6 +772,7 @@ void check_jump_target(Compilation& c, std::string_view keyword, std::string_vie
 }
 
 void check_statement_line(Compilation& c, std::string_view line, std::string_view keyword) {
+  if (c.plain_line) return;
   if (!warns(c, Kind::character) || keyword == "rem" || keyword == "'" ||
       c.names.explained_line == c.line_number || !has_control_or_high_byte(line))
     return;

@@ -27,23 +27,23 @@ constexpr std::array<std::int8_t, 256> make_relation_groups() {
 }
 constexpr std::array<std::int8_t, 256> kRelationGroup = make_relation_groups();
 
-std::string_view if_operand(Compilation& c, std::string_view name) {
+OperandText if_operand(Compilation& c, std::string_view name) {
   const std::optional<int> slot = find_variable(c, name);
   check_operand(c, name, slot.has_value(), OperandUse::byte);
-  return slot ? address_operand(c, *slot) : name;
+  return slot ? address_operand(c, *slot) : OperandText::as_written(name);
 }
 
 // The compare and the jumps of an if whose relations are the groups in `relations`
 // (bit i for kTestGroups[i]); the if counter is already raised.
 void emit_test(Compilation& c, std::string_view left_name, unsigned relations, std::string_view right_name) {
-  const std::string_view left = if_operand(c, left_name);
-  const std::string_view right = if_operand(c, right_name);
+  const OperandText left = if_operand(c, left_name);
+  const OperandText right = if_operand(c, right_name);
   const std::string suffix = number_text(c.state.if_counter);
   c.if_labels.entries.push_back({suffix, c.line_number});
 
-  emit_instruction(c, "LD A,", right);
+  emit_instruction(c, "LD A,", right.view());
   emit_instruction(c, "LD B,A");
-  emit_instruction(c, "LD A,", left);
+  emit_instruction(c, "LD A,", left.view());
   emit_instruction(c, "CP B");
   for (std::size_t i = 0; i < kTestGroups.size(); ++i) {
     if ((relations & (1U << i)) == 0) continue;

@@ -18,6 +18,7 @@ void declare_variable(Compilation& c, std::string_view name) {
   }
   note_declaration(c, name);
   const int slot = c.variables.add(name);
+  if (c.facts.enabled) c.facts.variable_lines.push_back(c.line_number);
   Sink& sink = begin_line(c);
   sink.write("; variabile > ");
   sink.write(name);

@@ -34,6 +34,7 @@ void compile_sub(Compilation& c, std::string_view argument) {
   c.open_sub_name = std::string(argument);
   c.open_sub_line = c.line_number;
   note_label_definition(c, argument);
+  if (c.facts.enabled) c.facts.labels.emplace_back(argument, c.line_number);
   emit_label(c, argument, ":");
 }
 

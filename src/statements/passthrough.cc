@@ -11,6 +11,7 @@ namespace basz80 {
 
 void write_label(Compilation& c, std::string_view label) {
   note_label_definition(c, label);
+  if (c.facts.enabled) c.facts.labels.emplace_back(label, c.line_number);
   emit_label(c, label, ":");
 }
 
@@ -40,18 +41,21 @@ void compile_ramtop(Compilation& c, std::string_view argument) {
   emit_label(c, "; ramtop = ", argument);
   c.state.ram_top = to_single(parse_number(argument));
   check_memory_directive(c, "ramtop", argument, c.state.ram_top);
+  c.facts.ram_top_line = c.line_number;
 }
 
 void compile_rambottom(Compilation& c, std::string_view argument) {
   emit_label(c, "; rambottom = ", argument);
   c.state.ram_bottom = to_single(parse_number(argument));
   check_memory_directive(c, "rambottom", argument, c.state.ram_bottom);
+  c.facts.ram_bottom_line = c.line_number;
 }
 
 void compile_start(Compilation& c, std::string_view) {
   emit_label(c, "_inizio:");
   emit_instruction(c, "LD SP,", number_text(c.state.ram_top));
   c.state.start_seen = 1;
+  if (c.facts.start_line == 0) c.facts.start_line = c.line_number;
 }
 
 }  // namespace basz80

@@ -36,7 +36,8 @@ void compile_input(Compilation& c, std::string_view argument) {
   check_port(c, a.port);
   check_operand(c, a.operand, slot.has_value(), OperandUse::memory_write);
   // The memory operand without its parentheses.
-  const std::string_view address = slot ? trim_parentheses(address_operand(c, *slot)) : a.operand;
+  const OperandText operand = slot ? address_operand(c, *slot) : OperandText::as_written(a.operand);
+  const std::string_view address = slot ? trim_parentheses(operand.view()) : operand.view();
   emit_instruction(c, "IN A,(", a.port, ")");
   emit_instruction(c, "LD (", address, "),A");
 }
@@ -46,7 +47,8 @@ void compile_output(Compilation& c, std::string_view argument) {
   const std::optional<int> slot = find_variable(c, a.operand);
   check_port(c, a.port);
   check_operand(c, a.operand, slot.has_value(), OperandUse::byte);
-  emit_instruction(c, "LD A,", slot ? address_operand(c, *slot) : a.operand);
+  const OperandText operand = slot ? address_operand(c, *slot) : OperandText::as_written(a.operand);
+  emit_instruction(c, "LD A,", operand.view());
   emit_instruction(c, "OUT (", a.port, "),A");
 }
 

@@ -84,27 +84,36 @@ static_assert(std::size(kDelay) == 15 && std::size(kMultiply) == 14 && std::size
 struct Routine {
   std::int16_t CompilerState::*used;
   std::span<const RoutineLine> lines;
+  std::string_view name;
 };
 
 // Written in this order.
 const Routine kRoutines[] = {
-    {&CompilerState::wait_used, kDelay},
-    {&CompilerState::multiply_used, kMultiply},
-    {&CompilerState::divide_used, kDivide},
+    {&CompilerState::wait_used, kDelay, "_wait"},
+    {&CompilerState::multiply_used, kMultiply, "_mtp88"},
+    {&CompilerState::divide_used, kDivide, "_div88"},
 };
 
 }  // namespace
+
+std::string_view routine_name(std::int64_t origin) {
+  const std::int64_t index = -1 - origin;
+  if (index < 0 || index >= static_cast<std::int64_t>(std::size(kRoutines))) return {};
+  return kRoutines[index].name;
+}
 
 void write_support_routines(Compilation& c) {
   for (const Routine& routine : kRoutines) {
     if (c.state.*routine.used != 1) continue;
     emit_empty_line(c);
+    c.facts.routine = -1 - (&routine - kRoutines);
     for (const RoutineLine& line : routine.lines) {
       if (line.is_label)
         emit_label(c, line.text);
       else
         emit_instruction(c, line.text);
     }
+    c.facts.routine = 0;
   }
 }
 

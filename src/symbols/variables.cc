@@ -1,5 +1,6 @@
 #include "symbols/variables.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -26,19 +27,20 @@ int VariableTable::add(std::string_view name) {
   return slot;
 }
 
-std::string_view VariableTable::build_operand(int slot, float ram_bottom) const {
+OperandText VariableTable::build_operand(int slot, float ram_bottom) const {
   if (std::bit_cast<std::uint32_t>(ram_bottom) != cache_bottom_) {
-    for (std::string& text : operand_cache_) text.clear();
+    std::fill(operand_cache_.begin(), operand_cache_.end(), OperandText());
     cache_bottom_ = std::bit_cast<std::uint32_t>(ram_bottom);
   }
-  std::string& text = operand_cache_[static_cast<std::size_t>(slot)];
-  if (text.empty()) {
-    text.push_back('(');
+  OperandText& cached = operand_cache_[static_cast<std::size_t>(slot)];
+  if (cached.empty()) {
+    std::string text = "(";
     append_number(text, ram_bottom + static_cast<float>(slot));
     if (text[1] == ' ') text.erase(1, 1);
     text.push_back(')');
+    cached = OperandText::address(text);
   }
-  return text;
+  return cached;
 }
 
 }  // namespace basz80

@@ -1,6 +1,7 @@
 // Byte variables: names in numbered slots; slot i lives at ram_bottom + i.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,35 @@
 #include "text/text.h"
 
 namespace basz80 {
+
+/// An operand as the listing writes it: a variable's "(" address ")", held by value so
+/// that it stays valid whatever the table does next, or the operand's own text.
+class OperandText {
+ public:
+  OperandText() = default;
+  /// The operand's own text, which the caller keeps alive.
+  static OperandText as_written(std::string_view text) {
+    OperandText operand;
+    operand.written_ = text;
+    return operand;
+  }
+  /// A copy of an address text.
+  static OperandText address(std::string_view text) {
+    OperandText operand;
+    operand.size_ = static_cast<std::uint8_t>(std::min(text.size(), sizeof operand.address_));
+    std::memcpy(operand.address_, text.data(), operand.size_);
+    operand.owned_ = true;
+    return operand;
+  }
+  std::string_view view() const { return owned_ ? std::string_view(address_, size_) : written_; }
+  bool empty() const { return view().empty(); }
+
+ private:
+  std::string_view written_;
+  char address_[24] = {};  // "(" and ")" around at most 15 characters of a number
+  std::uint8_t size_ = 0;
+  bool owned_ = false;
+};
 
 /// The declared names. A search examines the slots 0 to
 /// max(table_capacity, variable_count) - 1; slots never filled hold the empty name.
@@ -30,11 +60,12 @@ class VariableTable {
   }
   bool contains(std::string_view name) const { return first_slot(name) >= 0; }
   int variable_count() const { return static_cast<int>(names_.size()); }
-  /// "(" address ")" of a slot for the given ram_bottom; the text stays valid until
-  /// ram_bottom changes or a name is added.
-  std::string_view address_operand(int slot, float ram_bottom) const {
+  /// The name in `slot`.
+  std::string_view name(int slot) const { return names_[static_cast<std::size_t>(slot)]; }
+  /// "(" address ")" of a slot for the given ram_bottom.
+  OperandText address_operand(int slot, float ram_bottom) const {
     if (std::bit_cast<std::uint32_t>(ram_bottom) == cache_bottom_) {
-      const std::string& text = operand_cache_[static_cast<std::size_t>(slot)];
+      const OperandText& text = operand_cache_[static_cast<std::size_t>(slot)];
       if (!text.empty()) return text;
     }
     return build_operand(slot, ram_bottom);
@@ -47,7 +78,7 @@ class VariableTable {
     std::uint32_t hash;
     std::int32_t slot;
   };
-  std::string_view build_operand(int slot, float ram_bottom) const;
+  OperandText build_operand(int slot, float ram_bottom) const;
   static std::uint32_t hash(std::string_view name) {
     // Eight bytes at a time: std::hash 94.18 M -> 89.47 M instructions on the 10^5 mix.
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
@@ -87,7 +118,7 @@ class VariableTable {
   std::size_t distinct_ = 0;
   // By slot, for the ram_bottom whose bits are cache_bottom_; an empty text is not
   // built yet. Resized only by add(), so that a statement's operands stay in place.
-  mutable std::vector<std::string> operand_cache_ = std::vector<std::string>(table_capacity);
+  mutable std::vector<OperandText> operand_cache_ = std::vector<OperandText>(table_capacity);
   mutable std::uint32_t cache_bottom_ = 0;
 };
 

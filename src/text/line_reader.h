@@ -23,6 +23,9 @@ struct LineBytes {
   char* data;
   std::size_t size;
   bool needs_fold;  ///< false when the line holds no capital A-Z and no byte from 0x80
+  /// True when the line is known to hold no byte below 0x20 and none from 0x80; false
+  /// says nothing.
+  bool plain = false;
   operator std::string_view() const { return {data, size}; }
 };
 
@@ -51,26 +54,29 @@ class LineReader {
   static constexpr char kEndOfFile = 0x1A;
 
   /// Takes the next line when it is the usual kind: whole in the buffer, ended by CR
-  /// or LF with a byte after it, no longer than a text may be, and without any byte up
-  /// to 0x1A in it; false, taking nothing, otherwise.
+  /// or LF with a byte after it, no longer than a text may be, and without any byte
+  /// below 0x20 in it; false, taking nothing, otherwise.
   bool take_plain_line(LineBytes& line) {
 #if defined(__SSE2__) && !defined(BASZ80_PORTABLE)
     char* const begin = buffer_.get() + position_;
     const char* const end = buffer_.get() + end_;
     unsigned foldable = 0;
+    unsigned high = 0;
     // Sixteen bytes at a time; the buffer has room for reading past its end. Against the
     // portable path: 117.96 M -> 89.47 M instructions on the 10^5 mix.
     for (const char* p = begin; p < end; p += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i from_a = _mm_sub_epi8(v, _mm_set1_epi8('A'));
+      // Every byte below 0x20 stops the scan, so that a line taken here is known plain.
       auto low =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1A)), v)));
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v)));
+      const auto top = static_cast<unsigned>(_mm_movemask_epi8(v));
       auto odd = static_cast<unsigned>(
-          _mm_movemask_epi8(v) |
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(from_a, _mm_set1_epi8('Z' - 'A')), from_a)));
+          top | _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(from_a, _mm_set1_epi8('Z' - 'A')), from_a)));
       if (end - p < 16) low |= ~0U << (end - p);  // the end counts as a byte to stop at
       if (low == 0) {
         foldable |= odd;
+        high |= top;
         continue;
       }
       const int before = std::countr_zero(low);
@@ -78,8 +84,9 @@ class LineReader {
       const auto size = static_cast<std::size_t>(stop - begin);
       if (stop + 1 >= end || (*stop != '\r' && *stop != '\n') || size > kMaxTextLength) return false;
       foldable |= odd & ((1U << before) - 1);
+      high |= top & ((1U << before) - 1);
       position_ += size + 1 + (*stop == '\r' && stop[1] == '\n' ? 1 : 0);
-      line = {begin, size, foldable != 0};
+      line = {begin, size, foldable != 0, high == 0};
       return true;
     }
 #else

@@ -66,6 +66,8 @@ inline std::string_view trim_right(std::string_view text) {
 inline std::string_view trim(std::string_view text) { return trim_left(trim_right(text)); }
 /// Removes blanks and tabs at both ends: the indentation of a source line.
 inline std::string_view trim_indentation(std::string_view text) {
+  auto is_indent = [](char ch) { return ch == ' ' || ch == '\t'; };
+  if (text.empty() || (!is_indent(text.front()) && !is_indent(text.back()))) return text;
   for (;;) {
     text = trim_left(text);
     if (text.empty() || text.front() != '\t') break;
