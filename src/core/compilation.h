@@ -15,17 +15,23 @@
 
 namespace basz80 {
 
+/// Where generated lines go; the values are the file channels of the classic compiler.
+enum class Channel : std::int16_t {
+  listing = 2,
+  subroutines = 3,  ///< the subroutine section, appended after the main program
+};
+
 /// The program-wide counters, flags and settings. Counters are 16-bit and wrap.
 struct CompilerState {
   float ram_top = 0;
   float ram_bottom = 0;
-  std::int16_t start_seen = 0;
+  bool start_seen = false;
   std::int16_t if_counter = 0;
   std::int16_t for_counter = 0;
-  std::int16_t wait_used = 0;
-  std::int16_t multiply_used = 0;
-  std::int16_t divide_used = 0;
-  std::int16_t output_channel = 2;  ///< 2 the listing, 3 the subroutine section
+  bool wait_used = false;
+  bool multiply_used = false;
+  bool divide_used = false;
+  Channel output_channel = Channel::listing;
 };
 
 /// Raises a 16-bit counter by one, wrapping from 32767 to -32768.
@@ -110,7 +116,7 @@ struct Compilation {
   int loop_depth() const { return static_cast<int>(loops.entries.size()); }
 
   /// The sink that generated lines go to now.
-  Sink& out() { return state.output_channel == 3 ? spool : listing; }
+  Sink& out() { return state.output_channel == Channel::subroutines ? spool : listing; }
 };
 
 /// Address of a slot: ram_bottom + slot, in single precision.

@@ -13,7 +13,8 @@ bool pasmo(const Compilation& c) { return c.options.syntax == Syntax::pasmo; }
 }  // namespace
 
 void note_line_origin(Compilation& c) {
-  auto& origins = c.state.output_channel == 3 ? c.facts.spool_origins : c.facts.listing_origins;
+  auto& origins =
+      c.state.output_channel == Channel::subroutines ? c.facts.spool_origins : c.facts.listing_origins;
   origins.push_back(c.facts.routine != 0 ? c.facts.routine : c.line_number);
 }
 

@@ -11,7 +11,7 @@
 namespace basz80 {
 
 void append_subroutine_section(Compilation& c) {
-  if (c.state.output_channel == 3)
+  if (c.state.output_channel == Channel::subroutines)
     throw CompileError("sub \"" + c.open_sub_name + "\" non chiusa da endsub alla fine del sorgente",
                        c.open_sub_line);
   if (c.spool.empty()) return;

@@ -105,7 +105,7 @@ void emit_computation(Compilation& c, unsigned operators, std::string_view left_
     emit_instruction(c, "LD DE,", left.text.view());
     emit_instruction(c, "LD BC,", right.text.view());
     emit_instruction(c, kOperators[kMultiply].instruction);
-    c.state.multiply_used = 1;
+    c.state.multiply_used = true;
   }
   if ((operators & (1U << kDivide)) != 0) {
     emit_instruction(c, "LD HL,", left.text.view());
@@ -117,7 +117,7 @@ void emit_computation(Compilation& c, unsigned operators, std::string_view left_
       emit_instruction(c, "LD D,", right.text.view());
     }
     emit_instruction(c, kOperators[kDivide].instruction);
-    c.state.divide_used = 1;
+    c.state.divide_used = true;
   }
 }
 

@@ -920,7 +920,7 @@ void note_label_use(Compilation& c, std::string_view label) {
 }
 
 void note_main_statement(Compilation& c, bool ends_flow) {
-  if (c.state.output_channel != 2) return;
+  if (c.state.output_channel != Channel::listing) return;
   c.names.last_main_line = c.line_number;
   c.names.last_main_ends_flow = ends_flow;
 }
@@ -945,13 +945,13 @@ void finish_warnings(Compilation& c) {
               std::to_string(label->second) + "): l'assemblatore confonde i due; cambiare uno dei nomi");
   }
   const bool something_follows =
-      !c.spool.empty() || c.state.wait_used != 0 || c.state.multiply_used != 0 || c.state.divide_used != 0;
+      !c.spool.empty() || c.state.wait_used || c.state.multiply_used || c.state.divide_used;
   if (c.names.last_main_line != 0 && !c.names.last_main_ends_flow && something_follows)
     add(c.names.last_main_line, Kind::structure,
         std::string("il programma principale finisce qui senza end né goto: la CPU prosegue nelle ") +
             (c.spool.empty() ? "routine di supporto" : "subroutine") +
             " come se fossero chiamate; aggiungere end");
-  if (c.names.ramtop_line != 0 && c.state.start_seen == 0)
+  if (c.names.ramtop_line != 0 && !c.state.start_seen)
     add(c.names.ramtop_line, Kind::memory,
         "ramtop senza start: lo stack non viene mai impostato (è start che carica SP con ramtop)");
   std::stable_sort(found.begin(), found.end(),

@@ -28,7 +28,7 @@ void declare_variable(Compilation& c, std::string_view name) {
 }
 
 void compile_static(Compilation& c, std::string_view argument) {
-  if (c.state.start_seen == 1) {
+  if (c.state.start_seen) {
     warn(c, WarningKind::structure, "static dopo start viene ignorato: le costanti vanno prima di start");
     return;
   }

@@ -22,7 +22,7 @@ void compile_gosub(Compilation& c, std::string_view argument) {
 }
 
 void compile_sub(Compilation& c, std::string_view argument) {
-  if (c.state.output_channel == 3)
+  if (c.state.output_channel == Channel::subroutines)
     warn(c, WarningKind::structure,
          "sub \"" + std::string(argument) + "\" mentre la sub \"" + c.open_sub_name + "\" (riga " +
              std::to_string(c.open_sub_line) + ") è ancora aperta: manca endsub prima di questa riga");
@@ -30,7 +30,7 @@ void compile_sub(Compilation& c, std::string_view argument) {
     warn(c, WarningKind::structure,
          "sub senza nome: l'assemblatore rifiuterà la riga; scrivere \"sub nome\"");
   check_sub_name(c, argument);
-  c.state.output_channel = 3;
+  c.state.output_channel = Channel::subroutines;
   c.open_sub_name = std::string(argument);
   c.open_sub_line = c.line_number;
   note_label_definition(c, argument);
@@ -39,13 +39,13 @@ void compile_sub(Compilation& c, std::string_view argument) {
 }
 
 void compile_endsub(Compilation& c, std::string_view) {
-  if (c.state.output_channel != 3)
+  if (c.state.output_channel != Channel::subroutines)
     warn(
         c, WarningKind::structure,
         "endsub senza una sub aperta: scrive un RET in mezzo al programma principale, che lì termina in modo "
         "imprevisto");
   emit_instruction(c, "RET");
-  c.state.output_channel = 2;
+  c.state.output_channel = Channel::listing;
 }
 
 void compile_end(Compilation& c, std::string_view argument) {

@@ -54,7 +54,7 @@ void compile_rambottom(Compilation& c, std::string_view argument) {
 void compile_start(Compilation& c, std::string_view) {
   emit_label(c, "_inizio:");
   emit_instruction(c, "LD SP,", number_text(c.state.ram_top));
-  c.state.start_seen = 1;
+  c.state.start_seen = true;
   if (c.facts.start_line == 0) c.facts.start_line = c.line_number;
 }
 

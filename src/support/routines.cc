@@ -82,7 +82,7 @@ constexpr RoutineLine kDivide[] = {
 static_assert(std::size(kDelay) == 15 && std::size(kMultiply) == 14 && std::size(kDivide) == 16);
 
 struct Routine {
-  std::int16_t CompilerState::*used;
+  bool CompilerState::*used;
   std::span<const RoutineLine> lines;
   std::string_view name;
 };
@@ -104,7 +104,7 @@ std::string_view routine_name(std::int64_t origin) {
 
 void write_support_routines(Compilation& c) {
   for (const Routine& routine : kRoutines) {
-    if (c.state.*routine.used != 1) continue;
+    if (!(c.state.*routine.used)) continue;
     emit_empty_line(c);
     c.facts.routine = -1 - (&routine - kRoutines);
     for (const RoutineLine& line : routine.lines) {

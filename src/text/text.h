@@ -15,7 +15,8 @@ namespace basz80 {
 /// Longest text the compiler forms.
 inline constexpr std::size_t kMaxTextLength = 32767;
 
-/// Position of the first `pattern` in `text` at or after `start`; 0 when absent.
+/// Position, counted from 1 as the dialect's texts count, of the first `pattern` in
+/// `text` at or after position `start`; 0 when absent.
 int find_text(int start, std::string_view text, std::string_view pattern);
 /// Ends the run: a count is negative.
 [[noreturn]] void fail_negative_count();
@@ -30,7 +31,8 @@ inline std::string_view right_text(std::string_view text, int n) {
   const auto count = static_cast<std::size_t>(n);
   return count >= text.size() ? text : text.substr(text.size() - count);
 }
-/// Position of the first byte `c` in `text`, or npos.
+/// Index, counted from 0 as std::string_view counts, of the first byte `c` in `text`;
+/// npos when absent.
 // Eight bytes at a time: memchr 90.13 M -> 89.47 M instructions on the 10^5 mix.
 inline std::size_t find_byte(std::string_view text, char c) {
   const char* p = text.data();
