@@ -154,4 +154,13 @@ TEST(PasmoSyntax, DiffersOnlyInGeneratedLabelsEquatesAndTheEnd) {
                          }));
 }
 
+TEST(Warnings, ControlBytesInMessagesAreEscaped) {
+  const basz80::CompileResult r = compile_text(lines({"goto fi\tne\x1b[2j\x7f\x01"}), with_warnings());
+  ASSERT_EQ(r.warnings.size(), 1U);
+  EXPECT_EQ(r.warnings[0],
+            "prog.bas:1: avviso: etichetta \"fi\\tne\\x1b[2j\\x7f\\x01\" mai definita nel sorgente");
+  const basz80::CompileResult failed = compile_text("sub a\nb\r\n");
+  EXPECT_EQ(failed.message, "prog.bas:1: errore: sub \"a\\nb\" non chiusa da endsub alla fine del sorgente");
+}
+
 }  // namespace

@@ -81,6 +81,7 @@ struct Compilation {
   int open_sub_line = 0;
 
   std::vector<Warning> warnings;
+  WarningReport warning_report;
   WarningNames names;
 
   int if_depth() const { return static_cast<int>(if_labels.entries.size()); }

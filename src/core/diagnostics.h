@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,6 +28,17 @@ struct WarningNames {
   std::set<std::string, std::less<>> labels;
   std::vector<std::pair<std::int64_t, std::string>> label_uses;
 };
+
+/// Where warnings go as they are found: when `hook` is set, each message line is handed
+/// to it and not kept; otherwise the warnings are kept in `Compilation::warnings`.
+struct WarningReport {
+  std::function<void(const std::string& line)> hook;
+  std::int64_t count = 0;  ///< warnings so far, handed over or kept
+};
+
+/// `text` with every control byte shown escaped (\n, \r, \t, \x1b), so that a message
+/// is one line and cannot drive the terminal.
+std::string escape_control_bytes(std::string_view text);
 
 /// Ends the run with `message` at the current source line.
 [[noreturn]] void fail(const Compilation& c, const std::string& message);
