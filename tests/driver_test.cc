@@ -252,7 +252,7 @@ TEST_F(DriverTest, ListingThatIsTheSourceIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(read_file(dir_ / "p.bas"), source);
     EXPECT_EQ(read_file(dir_ / "p.msa"), source);
   }
-  const RunResult o = run({"p"});
+  const RunResult o = run({"-o", "p.bas", "p"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(read_file(dir_ / "p.bas"), source);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "driver/compile.h"
 
 namespace {
@@ -161,6 +162,54 @@ TEST(Warnings, ControlBytesInMessagesAreEscaped) {
             "prog.bas:1: avviso: etichetta \"fi\\tne\\x1b[2j\\x7f\\x01\" mai definita nel sorgente");
   const basz80::CompileResult failed = compile_text("sub a\nb\r\n");
   EXPECT_EQ(failed.message, "prog.bas:1: errore: sub \"a\\nb\" non chiusa da endsub alla fine del sorgente");
+}
+
+struct CommandLineCase {
+  std::vector<std::string> arguments;
+  std::string name;
+  std::string listing;
+  Syntax syntax;
+  bool warnings;
+  std::string error;
+};
+
+TEST(CommandLine, OptionsAnywhereAndValuesInBothForms) {
+  const std::vector<CommandLineCase> cases = {
+      {{"prog"}, "prog", "", Syntax::classic, false, ""},
+      {{"prog", "-W"}, "prog", "", Syntax::classic, true, ""},
+      {{"my", "-W", "prog"}, "my prog", "", Syntax::classic, true, ""},
+      {{"--syntax", "pasmo", "prog"}, "prog", "", Syntax::pasmo, false, ""},
+      {{"prog", "--syntax=pasmo"}, "prog", "", Syntax::pasmo, false, ""},
+      {{"--syntax=pasmo", "--syntax", "classic", "prog"}, "prog", "", Syntax::classic, false, ""},
+      {{"-o", "out.asm", "prog"}, "prog", "out.asm", Syntax::classic, false, ""},
+      {{"prog", "-oout.asm"}, "prog", "out.asm", Syntax::classic, false, ""},
+      {{"-o", "-W", "prog"}, "prog", "-W", Syntax::classic, false, ""},
+      {{"--", "-x", "-W"}, "-x -W", "", Syntax::classic, false, ""},
+      {{"  a", "b"}, "a b", "", Syntax::classic, false, ""},
+      {{"--colour", "prog"}, "", "", Syntax::classic, false, "opzione sconosciuta \"--colour\""},
+      {{"-"}, "", "", Syntax::classic, false, "opzione sconosciuta \"-\""},
+      {{"-Wx"}, "", "", Syntax::classic, false, "opzione sconosciuta \"-Wx\""},
+      {{"prog", "--syntax"}, "", "", Syntax::classic, false, "manca il valore dell'opzione \"--syntax\""},
+      {{"prog", "-o"}, "", "", Syntax::classic, false, "manca il valore dell'opzione \"-o\""},
+      {{"--syntax=z80"},
+       "",
+       "",
+       Syntax::classic,
+       false,
+       "valore \"z80\" non valido per --syntax (si usa classic o pasmo)"},
+      {{"--annotate=yes"}, "", "", Syntax::classic, false, "l'opzione \"--annotate\" non vuole un valore"},
+      {{"-o", ""}, "", "", Syntax::classic, false, "il nome del file dopo -o è vuoto"},
+  };
+  for (const CommandLineCase& row : cases) {
+    SCOPED_TRACE(testing::PrintToString(row.arguments));
+    const basz80::CommandLine c = basz80::parse_command_line(row.arguments);
+    EXPECT_EQ(c.error, row.error);
+    if (!row.error.empty()) continue;
+    EXPECT_EQ(c.name_text, row.name);
+    EXPECT_EQ(c.listing_name, row.listing);
+    EXPECT_EQ(c.options.syntax, row.syntax);
+    EXPECT_EQ(c.options.warnings, row.warnings);
+  }
 }
 
 }  // namespace

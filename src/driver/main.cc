@@ -68,7 +68,9 @@ int run(const basz80::CommandLine& command_line) {
   if (!standard_output_written()) return 1;
 
   const std::string base = base_name(name);
-  const CompileResult result = compile_file(base + ".bas", base + ".msa", command_line.options,
+  FileNames files{base + ".bas", base + ".msa"};
+  if (!command_line.listing_name.empty()) files.listing = command_line.listing_name;
+  const CompileResult result = compile_file(files.source, files.listing, command_line.options,
                                             [](const std::string& warning) { print_error(warning); });
   if (!result.ok) {
     print_error(result.message);
