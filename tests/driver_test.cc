@@ -387,4 +387,76 @@ TEST_F(DriverTest, KeywordSummaryOnATerminalGivesTheColoursBack) {
   EXPECT_TRUE(out.ends_with("\x1b[0m")) << out;
 }
 
+struct NameCase {
+  const char* what;
+  std::vector<std::string> files;  // sources that exist, each holding "end"
+  std::vector<std::string> arguments;
+  std::string input;    // at the prompt, when there are no arguments
+  std::string listing;  // the listing written, or "" when the run fails
+  std::string err;
+};
+
+TEST_F(DriverTest, NamesAreResolvedAsTypedThenFolded) {
+  const std::vector<NameCase> cases = {
+      {"capitals in a folder",
+       {"Progetti/Semaforo.bas"},
+       {"Progetti/Semaforo"},
+       "",
+       "Progetti/Semaforo.msa",
+       ""},
+      {"capitals at the prompt",
+       {"Progetti/Semaforo.bas"},
+       {},
+       "Progetti/Semaforo\n",
+       "Progetti/Semaforo.msa",
+       ""},
+      {".bas typed", {"prog.bas"}, {"prog.bas"}, "", "prog.msa", ""},
+      {".BAS typed", {"PROG.BAS"}, {"PROG.BAS"}, "", "PROG.msa", ""},
+      {".Bas typed in a folder", {"Progetti/Luci.Bas"}, {"Progetti/Luci.Bas"}, "", "Progetti/Luci.msa", ""},
+      {"as typed before folded", {"Prog.bas", "prog.bas"}, {"Prog"}, "", "Prog.msa", ""},
+      {"classic fallback", {"prog.bas"}, {"PROG"}, "", "prog.msa", ""},
+      {"classic fallback for .bas", {"prog.bas.bas"}, {"Prog.bas"}, "", "prog.bas.msa", ""},
+      {"option after the name", {"prog.bas"}, {"prog", "-W"}, "", "prog.msa", ""},
+      {"-o", {"prog.bas"}, {"prog", "-o", "Uscita.asm"}, "", "Uscita.asm", ""},
+      {"-o into a folder",
+       {"Progetti/Semaforo.bas"},
+       {"-oProgetti/s.z80", "Progetti/Semaforo"},
+       "",
+       "Progetti/s.z80",
+       ""},
+      {"missing, named as typed",
+       {},
+       {"Progetti/semaforo"},
+       "",
+       "",
+       "basz80: errore: impossibile aprire \"Progetti/semaforo.bas\": file inesistente\n"},
+      {"missing .bas, named as typed",
+       {},
+       {"Prog.BAS"},
+       "",
+       "",
+       "basz80: errore: impossibile aprire \"Prog.BAS\": file inesistente\n"},
+  };
+  for (const NameCase& row : cases) {
+    SCOPED_TRACE(row.what);
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    for (const std::string& file : row.files) {
+      fs::create_directories((dir_ / file).parent_path());
+      write_file(dir_ / file, "end\r\n");
+    }
+    const RunResult r = run(row.arguments, row.input);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.status, row.listing.empty() ? 1 : 0);
+    std::set<std::string> written;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_))
+      if (entry.is_regular_file()) written.insert(fs::relative(entry.path(), dir_).string());
+    std::set<std::string> expected(row.files.begin(), row.files.end());
+    if (!row.listing.empty()) expected.insert(row.listing);
+    EXPECT_EQ(written, expected);
+    if (!row.listing.empty()) {
+      EXPECT_EQ(read_file(dir_ / row.listing), "              HALT\r\n" + kEndDirective);
+    }
+  }
+}
+
 }  // namespace

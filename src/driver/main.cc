@@ -67,8 +67,7 @@ int run(const basz80::CommandLine& command_line) {
   if (base_name(name).empty()) colours.needed = show_keyword_summary(console);
   if (!standard_output_written()) return 1;
 
-  const std::string base = base_name(name);
-  FileNames files{base + ".bas", base + ".msa"};
+  FileNames files = resolve_file_names(name);
   if (!command_line.listing_name.empty()) files.listing = command_line.listing_name;
   const CompileResult result = compile_file(files.source, files.listing, command_line.options,
                                             [](const std::string& warning) { print_error(warning); });
