@@ -312,6 +312,24 @@ TEST_F(DriverTest, RunKilledBySignalLeavesTheOldListingAndNoTemporaryFile) {
   }
 }
 
+// Runs basz80 on NAME in the folder with the address space limited to `megabytes`;
+// returns the exit status, or -1 when it did not exit.
+int run_limited(const fs::path& dir, const char* name, int megabytes) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{static_cast<rlim_t>(megabytes) << 20, static_cast<rlim_t>(megabytes) << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int err = open("child.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    execl(BASZ80_EXE, BASZ80_EXE, name, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST_F(DriverTest, OutOfMemoryGivesOneMessageAndKeepsTheCompletedLines) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a memory limit does not leave room for the sanitizer's shadow memory";
@@ -319,20 +337,7 @@ TEST_F(DriverTest, OutOfMemoryGivesOneMessageAndKeepsTheCompletedLines) {
   std::string source;
   for (int i = 0; i < 20000; ++i) source += "declare v" + std::string(1000, 'x') + std::to_string(i) + "\r\n";
   write_file(dir_ / "big.bas", source);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const rlimit limit{16 << 20, 16 << 20};
-    setrlimit(RLIMIT_AS, &limit);
-    if (chdir(dir_.c_str()) != 0) _exit(127);
-    const int err = open("child.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, 2);
-    execl(BASZ80_EXE, BASZ80_EXE, "big", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(run_limited(dir_, "big", 16), 1);
   const std::string err = read_file(dir_ / "child.err");
   EXPECT_TRUE(std::regex_match(err, std::regex("big\\.bas:[0-9]+: errore: memoria insufficiente\n"))) << err;
   const std::string listing = read_file(dir_ / "big.msa");
@@ -457,6 +462,29 @@ TEST_F(DriverTest, NamesAreResolvedAsTypedThenFolded) {
       EXPECT_EQ(read_file(dir_ / row.listing), "              HALT\r\n" + kEndDirective);
     }
   }
+}
+
+TEST_F(DriverTest, LargeSubroutineSectionCompilesInAFewMegabytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a memory limit does not leave room for the sanitizer's shadow memory";
+#else
+  const int statements = 600000;            // a listing of 56 MB, held in memory before
+  std::string source = "declare a\r\ngosub s\r\nend\r\nsub s\r\n";
+  for (int i = 0; i < statements; ++i) source += "a = a + 1\r\n";
+  write_file(dir_ / "s.bas", source + "endsub\r\n");
+  EXPECT_EQ(run_limited(dir_, "s", 24), 0);
+  EXPECT_EQ(read_file(dir_ / "child.err"), "");
+  std::string expected =
+      "; variabile > a < allocata in  0 \r\n              CALL s\r\n              HALT\r\n"
+      "; subroutines usate nel programma\r\ns:\r\n";
+  for (int i = 0; i < statements; ++i)
+    expected +=
+        "              LD B,1\r\n              LD A,(0)\r\n              ADD A,B\r\n              LD "
+        "(0),A\r\n";
+  expected += "              RET\r\n" + kEndDirective;
+  EXPECT_TRUE(read_file(dir_ / "s.msa") == expected);                                 // not printed: 56 MB
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"child.err", "s.bas", "s.msa"}));  // no scratch file
+#endif
 }
 
 }  // namespace

@@ -39,16 +39,21 @@ void append_subroutine_section(Compilation& c) {
   const std::string_view spool = c.spool.completed();
   // Only a source line can bring a CR or LF into a listing line.
   const bool plain = !c.source.kept_line_break() && c.spool.longest_line() <= kMaxTextLength;
-  if (plain || reads_back_unchanged(spool)) {
+  if (plain || (!c.spool.spilled() && reads_back_unchanged(spool))) {
     c.listing.write_lines_of(c.spool);
     return;
   }
-  LineReader reader(spool);
-  std::string line;
-  while (!reader.at_end()) {
-    reader.read_line(line);
-    write_line(c.listing, line);
-  }
+  auto read_back = [&c](LineReader&& reader) {
+    std::string line;
+    while (!reader.at_end()) {
+      reader.read_line(line);
+      write_line(c.listing, line);
+    }
+  };
+  if (c.spool.spilled())
+    read_back(LineReader(c.spool.rewound_spill()));
+  else
+    read_back(LineReader(spool));
 }
 
 }  // namespace basz80

@@ -52,6 +52,9 @@ void run(Compilation& c, CompileResult& result) {
   result.warning_count = c.warning_report.count;
 }
 
+// Past this size the subroutine section goes to an anonymous temporary file.
+constexpr std::size_t kSpillSize = 4 << 20;
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -110,6 +113,7 @@ CompileResult compile_file(const std::string& source_name, const std::string& li
     Sink listing(listing_file.file(), listing_name);
     Compilation c(reader, listing, options, source_name);
     c.warning_report.hook = report;
+    c.spool.spill_past(kSpillSize);
     run(c, result);
     if (std::ferror(source.get())) {
       const int error = errno;
