@@ -487,4 +487,16 @@ TEST_F(DriverTest, LargeSubroutineSectionCompilesInAFewMegabytes) {
 #endif
 }
 
+TEST_F(DriverTest, ListingIntoAMissingFolderOrADevice) {
+  write_file(dir_ / "p.bas", "end\r\n");
+  const RunResult missing = run({"-o", "nodir/p.msa", "p"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "basz80: errore: impossibile creare \"nodir/p.msa\": cartella inesistente\n");
+  const RunResult device = run({"-o", "/dev/null", "p"});
+  EXPECT_EQ(device.status, 0);
+  EXPECT_EQ(device.err, "");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));  // written to, not replaced
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"p.bas"}));
+}
+
 }  // namespace

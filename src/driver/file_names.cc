@@ -1,6 +1,6 @@
 #include "driver/file_names.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "text/text.h"
 
@@ -9,8 +9,9 @@ namespace basz80 {
 namespace {
 
 bool exists(const std::string& path, bool directory_counts) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && (directory_counts || !S_ISDIR(status.st_mode));
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  return std::filesystem::exists(status) && (directory_counts || !std::filesystem::is_directory(status));
 }
 
 bool ends_in_bas(std::string_view name) {

@@ -1,7 +1,5 @@
 #include "text/output_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,7 +11,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -163,10 +161,11 @@ std::string describe_errno(int error) {
 }
 
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
-  struct stat existing {};
-  if (stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-    if (S_ISDIR(existing.st_mode)) fail_file("impossibile creare", target_, EISDIR);
-    file_ = std::fopen(target_.c_str(), "wb");
+  std::error_code ec;
+  const std::filesystem::file_status existing = std::filesystem::status(target_, ec);
+  if (std::filesystem::is_directory(existing)) fail_file("impossibile creare", target_, EISDIR);
+  if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) {
+    file_ = std::fopen(target_.c_str(), "wb");  // a device or a pipe: no temporary file
     if (file_ == nullptr) fail_file("impossibile creare", target_, errno);
     return;
   }
@@ -174,7 +173,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
   if (!path.has_filename()) fail_file("impossibile creare", target_, EISDIR);
   std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
   file_ = create_unique(pattern, target_);
-  if (file_ == nullptr) fail_file("impossibile creare", target_, errno);
+  if (file_ == nullptr) fail_file("impossibile creare", target_, errno == ENOENT ? ENOTDIR : errno);
   temporary_ = std::move(pattern);
   slot_ = register_temporary(temporary_);
 }
