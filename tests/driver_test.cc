@@ -314,7 +314,7 @@ TEST_F(DriverTest, RunKilledBySignalLeavesTheOldListingAndNoTemporaryFile) {
 
 // Runs basz80 on NAME in the folder with the address space limited to `megabytes`;
 // returns the exit status, or -1 when it did not exit.
-int run_limited(const fs::path& dir, const char* name, int megabytes) {
+[[maybe_unused]] int run_limited(const fs::path& dir, const char* name, int megabytes) {
   const pid_t pid = fork();
   if (pid == 0) {
     const rlimit limit{static_cast<rlim_t>(megabytes) << 20, static_cast<rlim_t>(megabytes) << 20};
