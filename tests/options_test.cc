@@ -1,6 +1,9 @@
 // What the options change: warnings, annotations and the pasmo syntax.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -210,6 +213,26 @@ TEST(CommandLine, OptionsAnywhereAndValuesInBothForms) {
     EXPECT_EQ(c.options.syntax, row.syntax);
     EXPECT_EQ(c.options.warnings, row.warnings);
   }
+}
+
+TEST(Warnings, AFileRunHandsEachWarningToTheHookAsItIsFound) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("basz80_hook_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string source = (dir / "p.bas").string();
+  std::ofstream(source, std::ios::binary) << lines({"prnt a", "goto fine", "end x"});
+  std::vector<std::string> seen;
+  const basz80::CompileResult r =
+      basz80::compile_file(source, (dir / "p.msa").string(), with_warnings(),
+                           [&seen](const std::string& line) { seen.push_back(line); });
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.warnings, std::vector<std::string>{});  // none kept
+  EXPECT_EQ(r.warning_count, 3);
+  ASSERT_EQ(seen.size(), 3U);
+  EXPECT_EQ(seen[0],
+            source + ":1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\"");
+  EXPECT_EQ(seen[2], source + ":2: avviso: etichetta \"fine\" mai definita nel sorgente");
 }
 
 }  // namespace
