@@ -67,6 +67,24 @@ TEST_F(OutputFileTest, DiscardOrDestructionLeavesTheTargetAsItWas) {
   }
 }
 
+TEST_F(OutputFileTest, ALinkKeepsPointingToTheReplacedFile) {
+  fs::create_directories(dir_ / "elsewhere");
+  std::ofstream(dir_ / "elsewhere" / "real.msa", std::ios::binary) << "old";
+  fs::create_symlink("elsewhere/real.msa", dir_ / "link.msa");
+  fs::create_symlink("nowhere.msa", dir_ / "dangling.msa");
+  for (const char* name : {"link.msa", "dangling.msa"}) {
+    OutputFile out((dir_ / name).string());
+    std::fputs("new", out.file());
+    out.commit();
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.msa"));
+  EXPECT_EQ(read_file(dir_ / "elsewhere" / "real.msa"), "new");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "dangling.msa"));
+  EXPECT_EQ(read_file(dir_ / "dangling.msa"), "new");
+  EXPECT_EQ(names(), (std::set<std::string>{"dangling.msa", "elsewhere", "link.msa", "t.msa"}));
+  EXPECT_EQ(fs::directory_iterator(dir_ / "elsewhere")->path().filename(), "real.msa");
+}
+
 TEST_F(OutputFileTest, NewTargetAndDevices) {
   OutputFile fresh((dir_ / "n.msa").string());
   std::fputs("x", fresh.file());

@@ -169,10 +169,17 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     if (file_ == nullptr) fail_file("impossibile creare", target_, errno);
     return;
   }
-  const std::filesystem::path path(target_);
+  std::filesystem::path path(target_);
   if (!path.has_filename()) fail_file("impossibile creare", target_, EISDIR);
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    // The file the link points to is replaced, and the link kept; a dangling link is
+    // replaced itself.
+    std::filesystem::path linked = std::filesystem::canonical(path, ec);
+    if (!ec) path = std::move(linked);
+  }
+  replaced_ = path.string();
   std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  file_ = create_unique(pattern, target_);
+  file_ = create_unique(pattern, replaced_);
   if (file_ == nullptr) fail_file("impossibile creare", target_, errno == ENOENT ? ENOTDIR : errno);
   temporary_ = std::move(pattern);
   slot_ = register_temporary(temporary_);
@@ -203,7 +210,7 @@ void OutputFile::commit() {
   }
   if (temporary_.empty()) return;
   std::error_code ec;
-  std::filesystem::rename(temporary_, target_, ec);
+  std::filesystem::rename(temporary_, replaced_, ec);
   if (ec) {
     std::remove(temporary_.c_str());
     release(slot_);

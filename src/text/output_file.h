@@ -11,8 +11,9 @@ namespace basz80 {
 
 class OutputFile {
  public:
-  /// Creates the temporary file beside `target`. A target that exists and is not a
-  /// regular file (a device, a pipe) is written directly instead. Throws CompileError
+  /// Creates the temporary file beside `target`; when `target` is a symbolic link to
+  /// a file, beside that file, which is the one replaced. A target that exists and is
+  /// not a regular file (a device, a pipe) is written directly instead. Throws CompileError
   /// (no line) when the file cannot be created.
   explicit OutputFile(std::string target);
   /// Removes the temporary file unless it was committed.
@@ -33,6 +34,7 @@ class OutputFile {
 
  private:
   std::string target_;
+  std::string replaced_;   // the file renamed over: the target, or where its link points
   std::string temporary_;  // empty when the target is written directly
   std::FILE* file_ = nullptr;
   int slot_ = -1;  // the entry in the signal registry
