@@ -79,12 +79,19 @@ std::string apply_option(CommandLine& c, const std::vector<std::string>& argumen
     has_value = true;
     row = find_option(name);
   }
-  if (row == nullptr && !argument.starts_with("--") && argument.size() > 2) {
-    const OptionRow* short_row = find_option(argument.substr(0, 2));  // -oFILE
-    if (short_row != nullptr && short_row->takes_value) {
-      row = short_row;
-      name = argument.substr(0, 2);
-      value = argument.substr(2);
+  if (row == nullptr && !argument.starts_with("--")) {
+    // A one-dash option with a value may have it joined: -oFILE (and so -Wno-NAME for
+    // a row named "-Wno-"). The longest such name that starts the argument counts.
+    for (const OptionRow& candidate : kOptions) {
+      if (!candidate.takes_value || candidate.name.starts_with("--") ||
+          !argument.starts_with(candidate.name) || argument.size() == candidate.name.size() ||
+          (row != nullptr && row->name.size() >= candidate.name.size()))
+        continue;
+      row = &candidate;
+    }
+    if (row != nullptr) {
+      name = row->name;
+      value = argument.substr(name.size());
       has_value = true;
     }
   }

@@ -24,6 +24,9 @@ struct CommandLine {
 
 /// One option: its name as typed, whether a value follows it, and what it does. The
 /// apply function gets the value ("" for a flag) and returns an error text, or "".
+/// An option with a value is one more row, {"--clock", true, apply}: "--clock 4" and
+/// "--clock=4" both hand "4" to apply. A one-dash row with a value also takes it
+/// joined: "-oFILE", and a row named "-Wno-" would take "-Wno-NAME".
 struct OptionRow {
   std::string_view name;
   bool takes_value;
