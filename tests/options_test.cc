@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,30 @@ TEST(Warnings, AFileRunHandsEachWarningToTheHookAsItIsFound) {
   EXPECT_EQ(seen[0],
             source + ":1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\"");
   EXPECT_EQ(seen[2], source + ":2: avviso: etichetta \"fine\" mai definita nel sorgente");
+}
+
+TEST(FileRun, ASpilledSubroutineSectionGivesTheListingOfARunInMemory) {
+  // Past 4 MB the section goes to a temporary file; lines holding a lone LF take the
+  // path that reads it back line by line.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("basz80_spill_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const char* body : {"rem ab", "rem a\nb"}) {
+    SCOPED_TRACE(body);
+    std::string source = "gosub s\r\nend\r\nsub s\r\n";
+    for (int i = 0; i < 800000; ++i) source += std::string(body) + "\r\n";
+    source += "endsub\r\n";
+    std::ofstream((dir / "p.bas").string(), std::ios::binary) << source;
+    const basz80::CompileResult file =
+        basz80::compile_file((dir / "p.bas").string(), (dir / "p.msa").string());
+    const basz80::CompileResult memory = compile_text(source, {}, (dir / "p.bas").string());
+    EXPECT_TRUE(file.ok) << file.message;
+    std::ifstream in(dir / "p.msa", std::ios::binary);
+    const std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GT(listing.size(), 4U << 20);
+    EXPECT_TRUE(listing == memory.listing);  // not printed: megabytes
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
