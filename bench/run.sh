@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmark of basz80: compiles generated sources of 10^4, 10^5 and 10^6 statements
-# and three stress sources, and prints one table: statements per second, listing MB/s,
+# and five stress sources, and prints one table: statements per second, listing MB/s,
 # peak resident memory, and the time against the I/O floor (cat reading the same
 # source plus cat copying the same listing). Then the start-up cost on an empty source
 # against cat on an empty file, and whether the time grows linearly with the size.
@@ -19,7 +19,7 @@
 #                   noisy spell on a shared machine falls on both (default 3)
 #   --sizes "A B"   statement counts of the main series (default "10000 100000 1000000")
 #   --seed N        generator seed (default 1)
-#   --no-stress     leave out the three stress sources
+#   --no-stress     leave out the five stress sources
 #   --keep          keep the generated sources and listings
 #   --smoke         only generate 10^4 statements and compile once; exit non-zero
 #                   when basz80 fails or writes no listing (for CI)
@@ -144,7 +144,8 @@ generate() {
 time_basz80() {
   local name=$1 n=$2 warm=$3 line
   rm -f -- "$work/$name.msa"
-  line=$("$rss" -n "$n" -w "$warm" -k -C "$work" -o "$work/$name.out" -e "$work/$name.err" -- "$basz80" "$name")
+  line=$("$rss" -n "$n" -w "$warm" -k -C "$work" -o "$work/$name.out" -e "$work/$name.err" -- \
+    "$basz80" "${basz80_options[@]}" "$name")
   read -r t_run _ _ _ rss_kb status <<<"$line"
 }
 
@@ -170,6 +171,7 @@ print_header() {
 }
 
 failures=0
+basz80_options=()  # options for the runs of one source
 declare -A time_of lines_of
 
 # Measures NAME.bas and prints its row: measure NAME LABEL
@@ -260,9 +262,20 @@ if ((stress)); then
   measure nest100000 "nest 10^5"
   generate long10000 10000 --mode=long --max-line=32000
   measure long10000 "long 10^4"
+  # Memory that must not grow with the source: a sub body of 10^6 statements (its
+  # section spills to a temporary file) and 10^6 warnings (printed as they come).
+  awk 'BEGIN { printf "declare a\r\ngosub s\r\nend\r\nsub s\r\n"
+               for (i = 0; i < 1000000; i++) printf "a = a + 1\r\n"
+               printf "endsub\r\n" }' >"$work/sub1000000.bas"
+  measure sub1000000 "sub 10^6"
+  awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "prnt a\r\n" }' >"$work/warn1000000.bas"
+  basz80_options=(-W)
+  measure warn1000000 "-W 10^6"
+  basz80_options=()
   echo
   echo "vars: 800 variables, each line names 2-3; nest: ifs/fors 3000 deep;"
-  echo "long: about 1 line in 10 is 1000-32000 bytes (comments, asm lines)"
+  echo "long: about 1 line in 10 is 1000-32000 bytes (comments, asm lines);"
+  echo "sub: one sub body of 10^6 statements; -W: 10^6 lines that each give a warning"
 fi
 
 # Start-up: a run on an empty source against cat on an empty file.

@@ -1,9 +1,14 @@
 // What the options change: annotations and the pasmo syntax.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "driver/compile.h"
 
 namespace {
@@ -71,6 +76,110 @@ TEST(PasmoSyntax, DiffersOnlyInGeneratedLabelsEquatesAndTheEnd) {
                              {"__if2", "__if2:"},
                              {"              .end", "              END"},
                          }));
+}
+
+TEST(Warnings, ControlBytesInMessagesAreEscaped) {
+  const basz80::CompileResult r = compile_text(lines({"goto fi\tne\x1b[2j\x7f\x01"}));
+  ASSERT_FALSE(r.warnings.empty());
+  EXPECT_EQ(r.warnings.back(),
+            "prog.bas:1: avviso: etichetta \"fi\\tne\\x1b[2j\\x7f\\x01\" mai definita nel sorgente [-Wsimbolo]");
+  for (const std::string& w : r.warnings)
+    for (char ch : w) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) << w;
+  const basz80::CompileResult failed = compile_text("sub a\x1b[2jb\r\n");
+  EXPECT_EQ(failed.message,
+            "prog.bas:1: errore: sub \"a\\x1b[2jb\" non chiusa da endsub alla fine del sorgente");
+}
+
+struct CommandLineCase {
+  std::vector<std::string> arguments;
+  std::string name;
+  std::string listing;
+  Syntax syntax;
+  bool warnings;
+  std::string error;
+};
+
+TEST(CommandLine, OptionsAnywhereAndValuesInBothForms) {
+  const std::vector<CommandLineCase> cases = {
+      {{"prog"}, "prog", "", Syntax::classic, true, ""},
+      {{"prog", "-W"}, "prog", "", Syntax::classic, true, ""},
+      {{"my", "-W", "prog"}, "my prog", "", Syntax::classic, true, ""},
+      {{"--syntax", "pasmo", "prog"}, "prog", "", Syntax::pasmo, true, ""},
+      {{"prog", "--syntax=pasmo"}, "prog", "", Syntax::pasmo, true, ""},
+      {{"--syntax=pasmo", "--syntax", "classic", "prog"}, "prog", "", Syntax::classic, true, ""},
+      {{"-o", "out.asm", "prog"}, "prog", "out.asm", Syntax::classic, true, ""},
+      {{"prog", "-oout.asm"}, "prog", "out.asm", Syntax::classic, true, ""},
+      {{"-o", "-W", "prog"}, "prog", "-W", Syntax::classic, true, ""},
+      {{"--", "-x", "-W"}, "-x -W", "", Syntax::classic, true, ""},
+      {{"  a", "b"}, "a b", "", Syntax::classic, true, ""},
+      {{"--colour", "prog"}, "", "", Syntax::classic, false, "opzione sconosciuta \"--colour\""},
+      {{"-"}, "", "", Syntax::classic, false, "opzione sconosciuta \"-\""},
+      {{"-Wx"}, "", "", Syntax::classic, false, "opzione sconosciuta \"-Wx\""},
+      {{"prog", "--syntax"}, "", "", Syntax::classic, false, "manca il valore dell'opzione \"--syntax\""},
+      {{"prog", "-o"}, "", "", Syntax::classic, false, "manca il valore dell'opzione \"-o\""},
+      {{"--syntax=z80"},
+       "",
+       "",
+       Syntax::classic,
+       false,
+       "valore \"z80\" non valido per --syntax (si usa classic o pasmo)"},
+      {{"--annotate=yes"}, "", "", Syntax::classic, false, "l'opzione \"--annotate\" non vuole un valore"},
+      {{"-o", ""}, "", "", Syntax::classic, false, "il nome del file dopo -o è vuoto"},
+  };
+  for (const CommandLineCase& row : cases) {
+    SCOPED_TRACE(testing::PrintToString(row.arguments));
+    const basz80::CommandLine c = basz80::parse_command_line(row.arguments);
+    EXPECT_EQ(c.error, row.error);
+    if (!row.error.empty()) continue;
+    EXPECT_EQ(c.name_text, row.name);
+    EXPECT_EQ(c.listing_name, row.listing);
+    EXPECT_EQ(c.options.syntax, row.syntax);
+    EXPECT_EQ(c.options.warnings, row.warnings);
+  }
+}
+
+TEST(Warnings, AFileRunHandsEachWarningToTheHookAsItIsFound) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("basz80_hook_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string source = (dir / "p.bas").string();
+  std::ofstream(source, std::ios::binary) << lines({"prnt a", "goto fine", "end x"});
+  std::vector<std::string> seen;
+  const basz80::CompileResult r =
+      basz80::compile_file(source, (dir / "p.msa").string(), {},
+                           [&seen](const std::string& line) { seen.push_back(line); });
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.warnings, std::vector<std::string>{});  // none kept
+  EXPECT_EQ(r.warning_count, 3);
+  ASSERT_EQ(seen.size(), 3U);
+  EXPECT_EQ(seen[0], source +
+                         ":1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\" "
+                         "[-Wsconosciuta]");
+  EXPECT_EQ(seen[2], source + ":2: avviso: etichetta \"fine\" mai definita nel sorgente [-Wsimbolo]");
+}
+
+TEST(FileRun, ASpilledSubroutineSectionGivesTheListingOfARunInMemory) {
+  // Past 4 MB the section goes to a temporary file, from which it is copied back.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("basz80_spill_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const char* body : {"rem ab", "output #1, 2"}) {
+    SCOPED_TRACE(body);
+    std::string source = "gosub s\r\nend\r\nsub s\r\n";
+    for (int i = 0; i < 800000; ++i) source += std::string(body) + "\r\n";
+    source += "endsub\r\n";
+    std::ofstream((dir / "p.bas").string(), std::ios::binary) << source;
+    const basz80::CompileResult file =
+        basz80::compile_file((dir / "p.bas").string(), (dir / "p.msa").string());
+    const basz80::CompileResult memory = compile_text(source, {}, (dir / "p.bas").string());
+    EXPECT_TRUE(file.ok) << file.message;
+    std::ifstream in(dir / "p.msa", std::ios::binary);
+    const std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GT(listing.size(), 4U << 20);
+    EXPECT_TRUE(listing == memory.listing);  // not printed: megabytes
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

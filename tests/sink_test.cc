@@ -272,5 +272,46 @@ TEST(Sink, FileSinkWritesCompletedLines) {
   EXPECT_EQ(contents, "a:\r\n              NOP\r\npartial\r\n");
 }
 
+std::string read_all(std::FILE* file) {
+  std::rewind(file);
+  std::string contents;
+  char chunk[256];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) contents.append(chunk, got);
+  return contents;
+}
+
+TEST(Sink, SpilledLinesComeBackWhole) {
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) expected += "              LD A," + std::to_string(i) + "\r\n";
+  for (const bool to_file : {true, false}) {
+    SCOPED_TRACE(to_file ? "into a file sink" : "into a sink in memory");
+    Sink spool;
+    spool.spill_past(1000);
+    for (int i = 0; i < 5000; ++i) write_instruction(spool, "LD A," + std::to_string(i));
+    EXPECT_TRUE(spool.spilled());
+    EXPECT_FALSE(spool.empty());
+    EXPECT_LT(spool.completed().size(), 1100U);  // only the lines since the last spill
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    if (to_file) {
+      Sink listing(file, "listing");
+      write_line(listing, "s:");
+      listing.write_lines_of(spool);
+      listing.flush();
+      EXPECT_EQ(read_all(file), "s:\r\n" + expected);
+    } else {
+      Sink listing;
+      write_line(listing, "s:");
+      listing.write_lines_of(spool);
+      EXPECT_EQ(listing.completed(), "s:\r\n" + expected);
+    }
+    std::fclose(file);
+  }
+  Sink held;  // without spill_past, a sink in memory keeps everything
+  for (int i = 0; i < 5000; ++i) write_instruction(held, "LD A," + std::to_string(i));
+  EXPECT_FALSE(held.spilled());
+  EXPECT_EQ(held.completed(), expected);
+}
+
 }  // namespace
 }  // namespace basz80

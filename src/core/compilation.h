@@ -110,6 +110,7 @@ struct Compilation {
 
   ListingFacts facts;
   std::vector<Warning> warnings;
+  WarningReport warning_report;
   WarningNames names;
 
   int if_depth() const { return static_cast<int>(if_labels.entries.size()); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -92,6 +93,17 @@ struct WarningNames {
   bool generated = false;           ///< compiling a statement basz80 built itself (next)
 };
 
+/// Where warnings go as they are found: when `hook` is set, each message line is handed
+/// to it and not kept; otherwise the warnings are kept in `Compilation::warnings`.
+struct WarningReport {
+  std::function<void(const std::string& line)> hook;
+  std::int64_t count = 0;  ///< warnings so far, handed over or kept
+};
+
+/// `text` with every control byte shown escaped (\n, \r, \t, \x1b), so that a message
+/// is one line and cannot drive the terminal.
+std::string escape_control_bytes(std::string_view text);
+
 /// Ends the run with `message` at the current source line.
 [[noreturn]] void fail(const Compilation& c, const std::string& message);
 /// True when warnings of `kind` are on.
@@ -100,6 +112,8 @@ bool warns(const Compilation& c, WarningKind kind);
 void warn(Compilation& c, WarningKind kind, const std::string& message);
 /// Records a warning for `line`.
 void warn_at(Compilation& c, std::int64_t line, WarningKind kind, const std::string& message);
+/// Hands a warning to the report hook, or keeps it when there is none.
+void report_warning(Compilation& c, Warning warning);
 
 /// The message line of a failure: "FILE:LINE: errore: TEXT", or "basz80: errore: TEXT"
 /// when no line is involved.

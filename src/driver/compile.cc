@@ -1,10 +1,14 @@
 #include "driver/compile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "core/compilation.h"
 #include "core/emit.h"
@@ -13,28 +17,12 @@
 #include "statements/checks.h"
 #include "support/routines.h"
 #include "text/failure.h"
+#include "text/output_file.h"
 #include "text/text.h"
 
 namespace basz80 {
 
 namespace {
-
-std::string describe_errno(int error) {
-  switch (error) {
-    case ENOENT: return "file inesistente";
-    case ENOTDIR: return "cartella inesistente";
-    case EACCES:
-    case EPERM: return "accesso negato";
-    case EISDIR: return "è una cartella";
-    case ENAMETOOLONG: return "nome troppo lungo";
-    case EINVAL: return "nome non valido";
-    case EMFILE:
-    case ENFILE: return "troppi file aperti";
-    case ENOSPC: return "disco pieno";
-    case EROFS: return "file system in sola lettura";
-    default: return std::strerror(error);
-  }
-}
 
 // The pass and the finishing steps; on failure the listing keeps its completed lines.
 void run(Compilation& c, CompileResult& result) {
@@ -49,6 +37,11 @@ void run(Compilation& c, CompileResult& result) {
   } catch (const CompileError& error) {
     result.ok = false;
     result.message = error_message(c, error);
+  } catch (const std::bad_alloc&) {
+    result.ok = false;
+    result.message = error_message(c, CompileError("memoria insufficiente"));
+  }
+  if (!result.ok) {
     c.listing.drop_partial_line();
     try {
       c.listing.flush();
@@ -56,18 +49,40 @@ void run(Compilation& c, CompileResult& result) {
     }
   }
   for (const Warning& w : c.warnings) result.warnings.push_back(warning_message(c, w));
+  result.warning_count = c.warning_report.count;
 }
+
+// Past this size the subroutine section goes to an anonymous temporary file.
+constexpr std::size_t kSpillSize = 4 << 20;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-CompileResult open_failure(const std::string& verb, const std::string& name, int error) {
+CompileResult failure(const std::string& text) {
   CompileResult result;
   result.ok = false;
-  result.message = "basz80: errore: impossibile " + verb + " \"" + name + "\": " + describe_errno(error);
+  result.message = escape_control_bytes("basz80: errore: " + text);
   return result;
+}
+
+CompileResult open_failure(const std::string& verb, const std::string& name, int error) {
+  return failure("impossibile " + verb + " \"" + name + "\": " + describe_errno(error));
+}
+
+// True when `listing_name` names the file open as `source`.
+bool is_same_file(std::FILE* source, const std::string& listing_name) {
+#ifdef _WIN32
+  (void)source;
+  (void)listing_name;
+  return false;  // no inode numbers to compare
+#else
+  struct stat source_status {};
+  struct stat listing_status {};
+  return fstat(fileno(source), &source_status) == 0 && stat(listing_name.c_str(), &listing_status) == 0 &&
+         source_status.st_dev == listing_status.st_dev && source_status.st_ino == listing_status.st_ino;
+#endif
 }
 
 }  // namespace
@@ -83,23 +98,38 @@ CompileResult compile_text(std::string_view source, const Options& options, std:
 }
 
 CompileResult compile_file(const std::string& source_name, const std::string& listing_name,
-                           const Options& options) {
+                           const Options& options, const WarningHook& report) {
   std::error_code ec;
   if (std::filesystem::is_directory(source_name, ec)) return open_failure("aprire", source_name, EISDIR);
   File source(std::fopen(source_name.c_str(), "rb"));
   if (!source) return open_failure("aprire", source_name, errno);
-  File listing_file(std::fopen(listing_name.c_str(), "wb"));
-  if (!listing_file) return open_failure("creare", listing_name, errno);
+  if (is_same_file(source.get(), listing_name))
+    return failure("il listato \"" + listing_name + "\" è il sorgente stesso: nessun file è stato scritto");
 
   CompileResult result;
-  LineReader reader(source.get());
-  Sink listing(listing_file.get(), listing_name);
-  Compilation c(reader, listing, options, source_name);
-  run(c, result);
-  if (std::fclose(listing_file.release()) != 0 && result.ok) {
-    result.ok = false;
-    result.message =
-        "basz80: errore: errore di scrittura su \"" + listing_name + "\": " + describe_errno(errno);
+  try {
+    OutputFile listing_file(listing_name);
+    LineReader reader(source.get());
+    Sink listing(listing_file.file(), listing_name);
+    Compilation c(reader, listing, options, source_name);
+    c.warning_report.hook = report;
+    c.spool.spill_past(kSpillSize);
+    run(c, result);
+    if (std::ferror(source.get())) {
+      const int error = errno;
+      result.message =
+          escape_control_bytes(source_name + ":" + std::to_string(std::max<std::int64_t>(c.line_number, 1)) +
+                               ": errore: errore di lettura del sorgente: " + describe_errno(error));
+    }
+    try {
+      listing_file.commit();
+    } catch (const CompileError& error) {
+      if (result.ok) result = failure(error.what());
+    }
+  } catch (const CompileError& error) {
+    return failure(error.what());
+  } catch (const std::bad_alloc&) {
+    return failure("memoria insufficiente");
   }
   return result;
 }

@@ -1,6 +1,8 @@
 // One whole compilation, from source bytes to listing bytes.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,16 +17,23 @@ struct CompileResult {
   bool ok = true;                     ///< false when the run ended by the failure path
   std::string message;                ///< on failure: the one-line Italian message
   std::vector<std::string> warnings;  ///< one line each, "prog.bas:12: avviso: ..."
+  std::int64_t warning_count = 0;     ///< warnings found, kept here or handed to the hook
 };
+
+/// Receives each warning line as soon as it is found.
+using WarningHook = std::function<void(const std::string& line)>;
 
 /// Compiles `source` (the bytes of a .bas file) in memory. `source_name` only names the
 /// file in messages.
 CompileResult compile_text(std::string_view source, const Options& options = {},
                            std::string_view source_name = "prog.bas");
 
-/// Compiles the file `source_name` into the file `listing_name`. Messages and warnings
-/// are returned, not printed. A source that cannot be opened leaves no listing behind.
+/// Compiles the file `source_name` into the file `listing_name`. The message is
+/// returned, not printed; warnings go to `report` when it is set, else into the result.
+/// The listing is written under a temporary name and replaces `listing_name` when the
+/// run ends, on failure too (with the lines completed before it). A source that cannot
+/// be opened, or that is the listing file itself, leaves every file as it was.
 CompileResult compile_file(const std::string& source_name, const std::string& listing_name,
-                           const Options& options = {});
+                           const Options& options = {}, const WarningHook& report = {});
 
 }  // namespace basz80

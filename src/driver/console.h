@@ -19,8 +19,9 @@ void show_banner(Console& console);
 std::optional<std::string> prompt_for_name(Console& console);
 /// The name field of a reply, or nullopt when more than blanks follows it.
 std::optional<std::string> name_field(std::string_view reply);
-/// The summary of the reserved words, in colour where the console allows it.
-void show_keyword_summary(Console& console);
+/// The summary of the reserved words, in colour where the console allows it; true
+/// when it set colours, which reset_colours gives back.
+bool show_keyword_summary(Console& console);
 /// Normalises a name: trailing and leading blanks removed, folded to lower case.
 std::string base_name(std::string_view name);
 

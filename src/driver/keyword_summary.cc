@@ -5,7 +5,7 @@
 
 namespace basz80 {
 
-void show_keyword_summary(Console& console) {
+bool show_keyword_summary(Console& console) {
   static constexpr std::string_view kEntries[23] = {
       "Parole chiave RISERVATE nella presente implementazione:",
       "",
@@ -42,6 +42,7 @@ void show_keyword_summary(Console& console) {
   }
   if (effects) set_colours(console.out, 15, 0);
   std::fflush(console.out);
+  return effects;
 }
 
 }  // namespace basz80

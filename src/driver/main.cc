@@ -1,16 +1,86 @@
 // basz80: compiles NAME.bas into the Z80 assembly listing NAME.msa.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "driver/command_line.h"
 #include "driver/compile.h"
 #include "driver/console.h"
+#include "driver/file_names.h"
 #include "driver/platform.h"
+#include "text/output_file.h"
 
 namespace {
 
 void print_error(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+
+void print_failure(const std::string& text) {
+  print_error(basz80::escape_control_bytes("basz80: errore: " + text));
+}
+
+// Standard output flushed; false, with the message printed, when it could not be written.
+bool standard_output_written() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+  print_failure("errore di scrittura su standard output: " + basz80::describe_errno(errno));
+  return false;
+}
+
+// Gives the console its own colours back when the run leaves, by any path.
+struct ColourReset {
+  bool needed = false;
+  ~ColourReset() {
+    if (!needed) return;
+    basz80::reset_colours(stdout);
+    std::fflush(stdout);
+  }
+};
+
+int run(const basz80::CommandLine& command_line) {
+  using namespace basz80;
+  if (command_line.help) {
+    std::fputs(kHelpText, stdout);
+    return standard_output_written() ? 0 : 1;
+  }
+  if (command_line.version) {
+    std::puts("basz80 " BASZ80_VERSION);
+    return standard_output_written() ? 0 : 1;
+  }
+
+  ColourReset colours;
+  Console console{stdin, stdout};
+  std::string name = command_line.name_text;
+  if (name.empty()) {
+    show_banner(console);
+    std::optional<std::string> typed = prompt_for_name(console);
+    if (!typed) {
+      print_failure("input terminato prima del nome del programma");
+      return 1;
+    }
+    name = *typed;
+  }
+  if (std::optional<std::string> problem = name_problem(name)) {
+    print_failure("nome del programma non valido \"" + name + "\": " + *problem);
+    return 1;
+  }
+  if (base_name(name).empty()) colours.needed = show_keyword_summary(console);
+  if (!standard_output_written()) return 1;
+
+  FileNames files = resolve_file_names(name);
+  if (!command_line.listing_name.empty()) files.listing = command_line.listing_name;
+  const CompileResult result = compile_file(files.source, files.listing, command_line.options,
+                                            [](const std::string& warning) { print_error(warning); });
+  if (!result.ok) {
+    print_error(result.message);
+    return 1;
+  }
+  if (command_line.options.warnings_are_errors && result.warning_count > 0) {
+    print_failure("avvisi trattati come errori (-Werror)");
+    return 1;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -19,43 +89,8 @@ int main(int argc, char** argv) {
   prepare_console();
   const CommandLine command_line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   if (!command_line.error.empty()) {
-    print_error("basz80: errore: " + command_line.error);
-    print_error(kUsageLine);
+    print_failure(command_line.error + " (" + kUsageLine + ")");
     return 1;
   }
-  if (command_line.help) {
-    std::fputs(kHelpText, stdout);
-    return 0;
-  }
-  if (command_line.version) {
-    std::puts("basz80 " BASZ80_VERSION);
-    return 0;
-  }
-
-  Console console{stdin, stdout};
-  std::string name = command_line.name_text;
-  if (name.empty()) {
-    show_banner(console);
-    std::optional<std::string> typed = prompt_for_name(console);
-    if (!typed) {
-      print_error("basz80: errore: input terminato prima del nome del programma");
-      return 1;
-    }
-    name = *typed;
-  }
-  const std::string base = base_name(name);
-  if (base.empty()) show_keyword_summary(console);
-  std::fflush(stdout);
-
-  const CompileResult result = compile_file(base + ".bas", base + ".msa", command_line.options);
-  for (const std::string& warning : result.warnings) print_error(warning);
-  if (!result.ok) {
-    print_error(result.message);
-    return 1;
-  }
-  if (command_line.options.warnings_are_errors && !result.warnings.empty()) {
-    print_error("basz80: errore: avvisi trattati come errori (-Werror)");
-    return 1;
-  }
-  return 0;
+  return run(command_line);
 }

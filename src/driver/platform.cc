@@ -111,4 +111,6 @@ void set_colours(std::FILE* out, int foreground, int background) {
   std::fprintf(out, "\x1b[%d;%dm", ansi_colour(foreground, false), ansi_colour(background, true));
 }
 
+void reset_colours(std::FILE* out) { std::fputs("\x1b[0m", out); }
+
 }  // namespace basz80

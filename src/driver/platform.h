@@ -24,5 +24,7 @@ bool console_effects_enabled(std::FILE* out);
 void clear_screen(std::FILE* out);
 /// Sets the colours of the 16-colour text palette (0 black, 10 bright green, 15 bright white).
 void set_colours(std::FILE* out, int foreground, int background);
+/// Gives the console back its own colours.
+void reset_colours(std::FILE* out);
 
 }  // namespace basz80

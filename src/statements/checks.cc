@@ -956,7 +956,7 @@ void finish_warnings(Compilation& c) {
         "ramtop senza start: lo stack non viene mai impostato (è start che carica SP con ramtop)");
   std::stable_sort(found.begin(), found.end(),
                    [](const Warning& a, const Warning& b) { return a.line < b.line; });
-  for (Warning& w : found) c.warnings.push_back(std::move(w));
+  for (Warning& w : found) report_warning(c, std::move(w));
 }
 
 }  // namespace basz80

@@ -7,6 +7,7 @@
 
 #include "text/failure.h"
 #include "text/number.h"
+#include "text/output_file.h"
 
 namespace basz80 {
 
@@ -65,7 +66,28 @@ void Sink::write_lines(std::string_view lines) {
   }
 }
 
-void Sink::write_lines_of(const Sink& other) {
+void Sink::write_lines_of(Sink& other) {
+  if (other.spilled()) {
+    std::FILE* from = other.rewound_spill();
+    std::string block;
+    std::string pending;  // a line cut by the end of a block, for a sink in memory
+    block.resize(kFlushSize);
+    if (file_ != nullptr) flush();
+    for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), from)) > 0;) {
+      const std::string_view bytes(block.data(), got);
+      if (file_ != nullptr && size_ == line_start_) {
+        write_to_file(bytes);
+        continue;
+      }
+      pending += bytes;
+      const std::size_t whole = pending.rfind('\n') + 1;
+      write_lines(std::string_view(pending).substr(0, whole));
+      pending.erase(0, whole);
+    }
+    if (std::ferror(from))
+      throw CompileError("errore di lettura del file temporaneo delle subroutine", kNoLine);
+    return;
+  }
   // Straight to the file when there is one: the lines need no copy here.
   if (file_ == nullptr || size_ != line_start_) {
     write_lines(other.completed());
@@ -73,6 +95,12 @@ void Sink::write_lines_of(const Sink& other) {
   }
   flush();
   write_to_file(other.completed());
+}
+
+std::FILE* Sink::rewound_spill() {
+  flush();
+  std::rewind(file_);
+  return file_;
 }
 
 void Sink::write_to_file(std::string_view bytes) {
@@ -84,7 +112,16 @@ void Sink::write_to_file(std::string_view bytes) {
 }
 
 void Sink::flush() {
-  if (file_ == nullptr || line_start_ == 0) return;
+  if (line_start_ == 0) return;
+  if (file_ == nullptr) {
+    if (flush_at_ == SIZE_MAX) return;  // held in memory
+    spill_.reset(std::tmpfile());
+    if (spill_ == nullptr)
+      throw CompileError("impossibile creare il file temporaneo delle subroutine: " + describe_errno(errno),
+                         kNoLine);
+    file_ = spill_.get();
+    name_ = "file temporaneo delle subroutine";
+  }
   write_to_file(completed());
   std::memmove(data_.get(), data_.get() + line_start_, size_ - line_start_);
   size_ -= line_start_;

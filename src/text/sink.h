@@ -77,8 +77,9 @@ class Sink {
   }
   /// Whole lines, each already ended by CR LF.
   void write_lines(std::string_view lines);
-  /// The completed lines of `other`, which is held in memory, each ended by CR LF.
-  void write_lines_of(const Sink& other);
+  /// The completed lines of `other`, each ended by CR LF; `other` is held in memory
+  /// or has spilled.
+  void write_lines_of(Sink& other);
   /// A whole line: a zone separator first when `instruction`, then the pieces (each a
   /// string literal or a text), then the line end.
   template <typename... Pieces>
@@ -105,6 +106,16 @@ class Sink {
   void flush();
   /// Drops an unfinished line (the run ended in the middle of it).
   void drop_partial_line() { size_ = line_start_; }
+
+  /// For a sink held in memory: once its completed lines pass `size` bytes, they go
+  /// to an anonymous temporary file that no other run can see, removed when the run
+  /// ends, so that memory stays bounded.
+  void spill_past(std::size_t size) { flush_at_ = size; }
+  /// True when completed lines have gone to the temporary file.
+  bool spilled() const { return spill_ != nullptr; }
+  /// For a spilled sink: every completed line written out and the temporary file
+  /// rewound, ready to be read from its start.
+  std::FILE* rewound_spill();
 
  private:
   static constexpr std::size_t kFlushSize = 1 << 20;
@@ -138,6 +149,10 @@ class Sink {
 
   std::FILE* file_ = nullptr;
   std::string name_;
+  struct Close {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Close> spill_;  // the temporary file of a spilled sink
   struct Free {
     void operator()(char* p) const { std::free(p); }
   };

@@ -1,0 +1,48 @@
+#include "driver/file_names.h"
+
+#include <filesystem>
+
+#include "text/text.h"
+
+namespace basz80 {
+
+namespace {
+
+bool exists(const std::string& path, bool directory_counts) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  return std::filesystem::exists(status) && (directory_counts || !std::filesystem::is_directory(status));
+}
+
+bool ends_in_bas(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string tail(name.substr(name.size() - 4));
+  for (char& ch : tail)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return tail == ".bas";
+}
+
+}  // namespace
+
+std::optional<std::string> name_problem(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return "contiene un byte nullo";
+#ifdef _WIN32
+  for (char ch : name)
+    if (static_cast<unsigned char>(ch) < 0x20 ||
+        std::string_view("<>\"|?*").find(ch) != std::string_view::npos)
+      return std::string("contiene il carattere \"") + ch + "\", che Windows non ammette nei nomi";
+#endif
+  return std::nullopt;
+}
+
+FileNames resolve_file_names(std::string_view typed_name) {
+  const std::string typed(trim_left(trim_right(typed_name)));
+  if (ends_in_bas(typed) && exists(typed, false)) return {typed, typed.substr(0, typed.size() - 4) + ".msa"};
+  if (exists(typed + ".bas", true)) return {typed + ".bas", typed + ".msa"};
+  std::string folded = typed;
+  fold_case(folded);
+  if (exists(folded + ".bas", true)) return {folded + ".bas", folded + ".msa"};
+  return {ends_in_bas(typed) ? typed : typed + ".bas", folded + ".msa"};
+}
+
+}  // namespace basz80

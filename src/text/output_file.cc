@@ -1,0 +1,222 @@
+#include "text/output_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "text/failure.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace basz80 {
+
+namespace {
+
+// The temporary files a signal must remove: the one mutable global of the program,
+// fixed in size so that the handler only reads plain memory and calls unlink.
+struct Registry {
+  static constexpr int kSlots = 16;
+  static constexpr std::size_t kPathSize = 4096;
+  char paths[kSlots][kPathSize];
+  volatile std::sig_atomic_t used[kSlots];
+  volatile std::sig_atomic_t handlers_installed;
+};
+Registry registry;
+
+constexpr int kSignals[] = {
+    SIGINT,
+    SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
+
+extern "C" void remove_temporaries_and_die(int signal_number) {
+  for (int i = 0; i < Registry::kSlots; ++i) {
+#ifdef _WIN32
+    if (registry.used[i] != 0) _unlink(registry.paths[i]);
+#else
+    if (registry.used[i] != 0) unlink(registry.paths[i]);
+#endif
+  }
+  // The handler was reset to the default action on entry, so this ends the run with
+  // the signal once the handler returns.
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void install_handlers() {
+  if (registry.handlers_installed != 0) return;
+  registry.handlers_installed = 1;
+  for (int signal_number : kSignals) {
+#ifdef _WIN32
+    std::signal(signal_number, remove_temporaries_and_die);
+#else
+    struct sigaction previous {};
+    sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;  // kept ignored, as under nohup
+    struct sigaction action {};
+    action.sa_handler = remove_temporaries_and_die;
+    sigemptyset(&action.sa_mask);
+    for (int other : kSignals) sigaddset(&action.sa_mask, other);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal_number, &action, nullptr);
+#endif
+  }
+}
+
+// The slot now holding `path`, or -1 when the registry is full or the path too long
+// (the file is then left behind by a signal, and removed on every other path).
+int register_temporary(const std::string& path) {
+  install_handlers();
+  if (path.size() >= Registry::kPathSize) return -1;
+  for (int i = 0; i < Registry::kSlots; ++i) {
+    if (registry.used[i] != 0) continue;
+    std::memcpy(registry.paths[i], path.c_str(), path.size() + 1);
+    registry.used[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void release(int slot) {
+  if (slot >= 0) registry.used[slot] = 0;
+}
+
+[[noreturn]] void fail_file(const std::string& what, const std::string& name, int error) {
+  throw CompileError(what + " \"" + name + "\": " + describe_errno(error), kNoLine);
+}
+
+// Creates a new file named after `pattern`, whose last six characters are XXXXXX and
+// are replaced; nullptr with errno set when it cannot.
+std::FILE* create_unique(std::string& pattern, const std::string& target) {
+#ifdef _WIN32
+  (void)target;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = pattern;
+    if (_mktemp_s(name.data(), name.size() + 1) != 0) return nullptr;
+    if (std::FILE* file = std::fopen(name.c_str(), "wbx")) {
+      pattern = name;
+      return file;
+    }
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+#else
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return nullptr;
+  // The listing gets the mode a new file would get, or the one of the file it replaces.
+  struct stat existing {};
+  mode_t mode;
+  if (stat(target.c_str(), &existing) == 0) {
+    mode = existing.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    close(fd);
+    unlink(pattern.c_str());
+    errno = error;
+  }
+  return file;
+#endif
+}
+
+}  // namespace
+
+std::string describe_errno(int error) {
+  switch (error) {
+    case ENOENT: return "file inesistente";
+    case ENOTDIR: return "cartella inesistente";
+    case EACCES:
+    case EPERM: return "accesso negato";
+    case EISDIR: return "è una cartella";
+    case ENAMETOOLONG: return "nome troppo lungo";
+    case EINVAL: return "nome non valido";
+    case EMFILE:
+    case ENFILE: return "troppi file aperti";
+    case ENOSPC: return "disco pieno";
+#ifdef EDQUOT
+    case EDQUOT: return "spazio disponibile esaurito";
+#endif
+    case EFBIG: return "file troppo grande";
+    case EROFS: return "file system in sola lettura";
+    case EIO: return "errore del dispositivo";
+    case EBUSY: return "file in uso";
+    case ENOMEM: return "memoria insufficiente";
+    default: return std::string("errore di sistema (") + std::strerror(error) + ")";
+  }
+}
+
+OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
+  std::error_code ec;
+  const std::filesystem::file_status existing = std::filesystem::status(target_, ec);
+  if (std::filesystem::is_directory(existing)) fail_file("impossibile creare", target_, EISDIR);
+  if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) {
+    file_ = std::fopen(target_.c_str(), "wb");  // a device or a pipe: no temporary file
+    if (file_ == nullptr) fail_file("impossibile creare", target_, errno);
+    return;
+  }
+  std::filesystem::path path(target_);
+  if (!path.has_filename()) fail_file("impossibile creare", target_, EISDIR);
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    // The file the link points to is replaced, and the link kept; a dangling link is
+    // replaced itself.
+    std::filesystem::path linked = std::filesystem::canonical(path, ec);
+    if (!ec) path = std::move(linked);
+  }
+  replaced_ = path.string();
+  std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+  file_ = create_unique(pattern, replaced_);
+  if (file_ == nullptr) fail_file("impossibile creare", target_, errno == ENOENT ? ENOTDIR : errno);
+  temporary_ = std::move(pattern);
+  slot_ = register_temporary(temporary_);
+}
+
+OutputFile::~OutputFile() {
+  if (file_ != nullptr) discard();
+}
+
+void OutputFile::discard() {
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  if (!temporary_.empty()) std::remove(temporary_.c_str());
+  release(slot_);
+}
+
+void OutputFile::commit() {
+  std::FILE* file = std::exchange(file_, nullptr);
+  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+  int error = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (written && !closed) error = errno;
+  if (!written || !closed) {
+    if (!temporary_.empty()) std::remove(temporary_.c_str());
+    release(slot_);
+    fail_file("errore di scrittura su", target_, error);
+  }
+  if (temporary_.empty()) return;
+  std::error_code ec;
+  std::filesystem::rename(temporary_, replaced_, ec);
+  if (ec) {
+    std::remove(temporary_.c_str());
+    release(slot_);
+    fail_file("impossibile sostituire", target_, ec.value());
+  }
+  release(slot_);
+}
+
+}  // namespace basz80
