@@ -1,7 +1,8 @@
 rem Lampeggio di un LED collegato al bit 0 della porta 1.
-rem Scheda: ROM da 0000h (qui va il codice), RAM da 8000h a FFFFh.
-rem Le variabili partono da rambottom, lo stack da ramtop in giù.
-rambottom 32768
+rem Va su una scheda con la ROM da 0000h (il codice) e la RAM da 8000h a FFFFh, e
+rem anche caricato a 8000h da un monitor (basz80 --hex --org 0x8000 blink):
+rem le variabili partono da rambottom (C000h), lo stack da ramtop in giù.
+rambottom 49152
 ramtop 65535
 ' la porta del LED è una costante: va definita prima di start
 static led=1
