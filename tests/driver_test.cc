@@ -326,7 +326,7 @@ TEST_F(DriverTest, RunKilledBySignalLeavesTheOldListingAndNoTemporaryFile) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     const int err = open("child.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
-    execl(BASZ80_EXE, BASZ80_EXE, name, static_cast<char*>(nullptr));
+    execl(BASZ80_EXE, BASZ80_EXE, "-w", name, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -358,10 +358,16 @@ TEST_F(DriverTest, ReadErrorNamesTheFileAndTheLine) {
 }
 
 TEST_F(DriverTest, MessagesShowControlBytesEscaped) {
-  write_file(dir_ / "lf.bas", "sub a\nb\x1b[31m\r\n");
-  const RunResult r = run({"lf"});
+  write_file(dir_ / "lf.bas", "sub s\x1b[31m\r\n");
+  const RunResult r = run({"-w", "lf"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "lf.bas:1: errore: sub \"a\\nb\\x1b[31m\" non chiusa da endsub alla fine del sorgente\n");
+  EXPECT_EQ(r.err, "lf.bas:1: errore: sub \"s\\x1b[31m\" non chiusa da endsub alla fine del sorgente\n");
+  const RunResult warned = run({"lf"});
+  EXPECT_EQ(
+      warned.err,
+      "lf.bas:1: avviso: carattere di controllo invisibile U+001B nella riga: l'assemblatore non lo accetta; "
+      "cancellarlo [-Wcaratteri]\n"
+      "lf.bas:1: errore: sub \"s\\x1b[31m\" non chiusa da endsub alla fine del sorgente\n");
 }
 
 TEST_F(DriverTest, WriteErrorOnStandardOutputFails) {

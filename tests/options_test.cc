@@ -81,8 +81,9 @@ TEST(PasmoSyntax, DiffersOnlyInGeneratedLabelsEquatesAndTheEnd) {
 TEST(Warnings, ControlBytesInMessagesAreEscaped) {
   const basz80::CompileResult r = compile_text(lines({"goto fi\tne\x1b[2j\x7f\x01"}));
   ASSERT_FALSE(r.warnings.empty());
-  EXPECT_EQ(r.warnings.back(),
-            "prog.bas:1: avviso: etichetta \"fi\\tne\\x1b[2j\\x7f\\x01\" mai definita nel sorgente [-Wsimbolo]");
+  EXPECT_EQ(
+      r.warnings.back(),
+      "prog.bas:1: avviso: etichetta \"fi\\tne\\x1b[2j\\x7f\\x01\" mai definita nel sorgente [-Wsimbolo]");
   for (const std::string& w : r.warnings)
     for (char ch : w) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) << w;
   const basz80::CompileResult failed = compile_text("sub a\x1b[2jb\r\n");
@@ -145,9 +146,8 @@ TEST(Warnings, AFileRunHandsEachWarningToTheHookAsItIsFound) {
   const std::string source = (dir / "p.bas").string();
   std::ofstream(source, std::ios::binary) << lines({"prnt a", "goto fine", "end x"});
   std::vector<std::string> seen;
-  const basz80::CompileResult r =
-      basz80::compile_file(source, (dir / "p.msa").string(), {},
-                           [&seen](const std::string& line) { seen.push_back(line); });
+  const basz80::CompileResult r = basz80::compile_file(
+      source, (dir / "p.msa").string(), {}, [&seen](const std::string& line) { seen.push_back(line); });
   std::filesystem::remove_all(dir);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.warnings, std::vector<std::string>{});  // none kept

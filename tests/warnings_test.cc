@@ -362,7 +362,7 @@ const std::vector<Mistake>& mistakes() {
        {"goto \tfine", "fine:", "end"},
        {"prog.bas:8: avviso: tabulazione dentro l'istruzione: basz80 la lascia nel testo come un carattere "
         "qualsiasi e l'assemblatore non la capisce; usare uno spazio [-Wcaratteri]",
-        "prog.bas:8: avviso: etichetta \"\tfine\" mai definita nel sorgente [-Wsimbolo]"}},
+        "prog.bas:8: avviso: etichetta \"\\tfine\" mai definita nel sorgente [-Wsimbolo]"}},
       {"quoted_letter",
        true,
        {"output #1, 'A'", "end"},

@@ -1,5 +1,9 @@
 #include "driver/command_line.h"
 
+#include <cstdlib>
+#include <optional>
+
+#include "core/diagnostics.h"
 #include "text/text.h"
 
 namespace basz80 {
@@ -17,10 +21,46 @@ const char* const kHelpText =
     "  --syntax=classic    listato nella sintassi classica (predefinita)\n"
     "  --syntax=pasmo      listato accettato da pasmo e z80asm\n"
     "  --annotate          ogni riga del sorgente come commento prima del suo codice\n"
-    "  -W                  avvisi su standard error\n"
-    "  -Werror             come -W, e un avviso fa terminare con stato 1\n"
     "  -o FILE             scrive il listato in FILE invece che in NOME.msa\n"
-    "  --                  fine delle opzioni\n";
+    "  --                  fine delle opzioni\n"
+    "\n"
+    "Avvisi (attivi senza bisogno di opzioni, su standard error):\n"
+    "  -w                  nessun avviso\n"
+    "  -Wno-NOME           nessun avviso del tipo NOME\n"
+    "  -Werror             un avviso fa terminare con stato 1, a listato completo\n"
+    "  -W                  accettata, non cambia nulla\n"
+    "  I tipi, con un esempio:\n"
+    "    valore            x = 300\n"
+    "    operatori         x = a * 2 + 1\n"
+    "    confronto         if a >= 10\n"
+    "    ciclo             for i = 10 to 1 step -1\n"
+    "    commento          a = 1 ' uno\n"
+    "    registro          output #1, c\n"
+    "    caratteri         goto fine (con uno spazio unificatore)\n"
+    "    struttura         sub senza endsub\n"
+    "    memoria           declare a (senza rambottom)\n"
+    "    sconosciuta       ouput #1, x\n"
+    "    simbolo           goto fine (etichetta mai definita)\n"
+    "    variabile         x = -5\n"
+    "\n"
+    "Dal listato alla scheda (con l'assemblatore pasmo):\n"
+    "  --hex               scrive NOME.hex (Intel HEX)\n"
+    "  --bin               scrive NOME.bin (immagine binaria)\n"
+    "  --map               scrive NOME.map (gli indirizzi di ogni riga BASIC)\n"
+    "  --org INDIRIZZO     primo indirizzo del programma (32768, &h8000, 8000h, 0x8000)\n"
+    "\n"
+    "Provare senza la scheda:\n"
+    "  --run               esegue il programma su una scheda Z80 simulata\n"
+    "  --clock MHZ         frequenza del clock (predefinita 4)\n"
+    "  --time SECONDI      tempo simulato massimo (predefinito 10)\n"
+    "  --in PORTA=VALORE   valore fisso di una porta d'ingresso (le altre leggono 0)\n"
+    "  --input FILE        valori delle porte d'ingresso nel tempo, una riga per cambio\n"
+    "  --changes           mostra solo le uscite che cambiano il valore della porta\n"
+    "  --csv               le uscite come CSV (tstates,seconds,port,value)\n"
+    "  --vcd FILE          forme d'onda per GTKWave\n"
+    "  --svg FILE          diagramma dei tempi da aprire nel browser\n"
+    "  --realtime          alla velocità vera, con i LED ridisegnati sul terminale\n"
+    "  --keep-going        non si ferma al primo errore\n";
 
 namespace {
 
@@ -35,6 +75,51 @@ std::string syntax(CommandLine& c, std::string_view value) {
   return "";
 }
 
+std::string silence(CommandLine& c, std::string_view value) {
+  const std::optional<WarningKind> kind = warning_kind_named(value);
+  if (!kind) {
+    std::string names;
+    for (const WarningKindInfo& info : kWarningKinds) {
+      if (!names.empty()) names += ", ";
+      names += info.name;
+    }
+    return "tipo di avviso \"" + std::string(value) + "\" sconosciuto per -Wno- (i tipi sono " + names + ")";
+  }
+  c.options.silenced |= 1U << static_cast<unsigned>(*kind);
+  return "";
+}
+
+std::string origin(CommandLine& c, std::string_view value) {
+  std::uint32_t address = 0;
+  if (!parse_address(std::string(value), address))
+    return "indirizzo \"" + std::string(value) +
+           "\" non valido per --org (da 0 a 65535: 32768, &h8000, 8000h o 0x8000)";
+  c.tools.origin = address;
+  return "";
+}
+
+// A positive number, as --clock and --time take it.
+std::string positive(std::string_view value, const char* option, double& out) {
+  const std::string text(value);
+  char* end = nullptr;
+  const double number = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(number > 0) || number > 1e6)
+    return "valore \"" + text + "\" non valido per " + option + " (un numero maggiore di 0, come 4 o 2.5)";
+  out = number;
+  return "";
+}
+
+std::string file_value(std::string& out, std::string_view value, const char* option) {
+  if (value.empty()) return std::string("il nome del file dopo ") + option + " è vuoto";
+  out = std::string(value);
+  return "";
+}
+
+std::string set_flag(bool& flag) {
+  flag = true;
+  return "";
+}
+
 std::string listing_file(CommandLine& c, std::string_view value) {
   if (value.empty()) return "il nome del file dopo -o è vuoto";
   c.listing_name = std::string(value);
@@ -46,18 +131,65 @@ constexpr OptionRow kOptions[] = {
     {"-h", false, [](CommandLine& c, std::string_view) { return (c.help = true, std::string()); }},
     {"--help", false, [](CommandLine& c, std::string_view) { return (c.help = true, std::string()); }},
     {"--version", false, [](CommandLine& c, std::string_view) { return (c.version = true, std::string()); }},
-    {"--syntax", true, syntax},
+    {"--syntax", true,
+     [](CommandLine& c, std::string_view value) { return (c.syntax_given = true, syntax(c, value)); }},
     {"--annotate", false,
      [](CommandLine& c, std::string_view) { return (c.options.annotate = true, std::string()); }},
     {"-W", false,
      [](CommandLine& c, std::string_view) { return (c.options.warnings = true, std::string()); }},
+    {"-w", false,
+     [](CommandLine& c, std::string_view) { return (c.options.warnings = false, std::string()); }},
+    {"-Wno-", true, silence},
     {"-Werror", false,
      [](CommandLine& c, std::string_view) {
        c.options.warnings = c.options.warnings_are_errors = true;
        return std::string();
      }},
     {"-o", true, listing_file},
+    {"--hex", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.hex); }},
+    {"--bin", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.bin); }},
+    {"--map", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.map); }},
+    {"--org", true, origin},
+    {"--run", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.run); }},
+    {"--clock", true,
+     [](CommandLine& c, std::string_view v) { return positive(v, "--clock", c.tools.clock_mhz); }},
+    {"--time", true,
+     [](CommandLine& c, std::string_view v) { return positive(v, "--time", c.tools.time_seconds); }},
+    {"--in", true,
+     [](CommandLine& c, std::string_view v) { return (c.tools.port_values.emplace_back(v), std::string()); }},
+    {"--input", true,
+     [](CommandLine& c, std::string_view v) { return file_value(c.tools.scenario, v, "--input"); }},
+    {"--vcd", true, [](CommandLine& c, std::string_view v) { return file_value(c.tools.vcd, v, "--vcd"); }},
+    {"--svg", true, [](CommandLine& c, std::string_view v) { return file_value(c.tools.svg, v, "--svg"); }},
+    {"--changes", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.changes); }},
+    {"--csv", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.csv); }},
+    {"--realtime", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.realtime); }},
+    {"--keep-going", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.keep_going); }},
 };
+
+// The options that only mean something together with others; "" when they fit.
+std::string check_combination(CommandLine& c) {
+  ToolchainOptions& t = c.tools;
+  const bool run_only = t.clock_mhz != 4.0 || t.time_seconds != 10.0 || !t.port_values.empty() ||
+                        !t.scenario.empty() || !t.vcd.empty() || !t.svg.empty() || t.changes || t.csv ||
+                        t.realtime || t.keep_going;
+  if (run_only && !t.run)
+    return "--clock, --time, --in, --input, --vcd, --svg, --changes, --csv, --realtime e --keep-going "
+           "valgono "
+           "solo con --run";
+  if (t.csv && t.realtime) return "--csv e --realtime non vanno insieme: scegline uno";
+  if (t.run && !has_board())
+    return "questa versione di basz80 non ha la scheda simulata: --run non è disponibile";
+  if (t.origin && !t.assembles()) c.options.origin = t.origin;
+  if (!t.assembles()) return "";
+  if (c.syntax_given && c.options.syntax == Syntax::classic)
+    return "--syntax=classic non va con --hex, --bin, --map o --run: l'assemblatore pasmo vuole il listato "
+           "nella sua sintassi";
+  c.options.syntax = Syntax::pasmo;
+  c.options.keep_program = true;
+  c.options.origin = t.origin.value_or(0);
+  return "";
+}
 
 const OptionRow* find_option(std::string_view name) {
   for (const OptionRow& row : kOptions)
@@ -129,6 +261,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     name += words[k];
   }
   result.name_text = std::string(trim_left(name));
+  if (!result.help && !result.version) result.error = check_combination(result);
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/options.h"
+#include "driver/toolchain.h"
 
 namespace basz80 {
 
@@ -17,9 +18,11 @@ struct CommandLine {
   Options options;
   bool help = false;
   bool version = false;
-  std::string error;         ///< non-empty for an unknown option or a bad value
-  std::string name_text;     ///< the name as given, leading blanks removed
-  std::string listing_name;  ///< -o FILE; empty for the listing named after the source
+  std::string error;          ///< non-empty for an unknown option or a bad value
+  std::string name_text;      ///< the name as given, leading blanks removed
+  std::string listing_name;   ///< -o FILE; empty for the listing named after the source
+  ToolchainOptions tools;     ///< what happens after the listing: assembler, board
+  bool syntax_given = false;  ///< --syntax was on the command line
 };
 
 /// One option: its name as typed, whether a value follows it, and what it does. The

@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "core/listing.h"
+#include "driver/toolchain.h"
 #include "scanner/scanner.h"
 #include "statements/checks.h"
 #include "support/routines.h"
@@ -26,7 +29,9 @@ namespace {
 
 // The pass and the finishing steps; on failure the listing keeps its completed lines.
 void run(Compilation& c, CompileResult& result) {
+  c.facts.enabled = c.options.keep_program;
   try {
+    if (c.options.origin) emit_origin(c, *c.options.origin);
     scan_source(c);
     c.line_number = 0;
     append_subroutine_section(c);
@@ -50,6 +55,7 @@ void run(Compilation& c, CompileResult& result) {
   }
   for (const Warning& w : c.warnings) result.warnings.push_back(warning_message(c, w));
   result.warning_count = c.warning_report.count;
+  if (result.ok && c.options.keep_program) collect_program(c, result.program, result.facts);
 }
 
 // Past this size the subroutine section goes to an anonymous temporary file.
@@ -94,6 +100,7 @@ CompileResult compile_text(std::string_view source, const Options& options, std:
   Compilation c(reader, listing, options, std::string(source_name));
   run(c, result);
   result.listing = std::string(listing.completed());
+  if (options.keep_program) result.program.text = result.listing;
   return result;
 }
 
@@ -125,6 +132,10 @@ CompileResult compile_file(const std::string& source_name, const std::string& li
       listing_file.commit();
     } catch (const CompileError& error) {
       if (result.ok) result = failure(error.what());
+    }
+    if (result.ok && options.keep_program) {
+      std::ifstream in(listing_name, std::ios::binary);
+      result.program.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
   } catch (const CompileError& error) {
     return failure(error.what());

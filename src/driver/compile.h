@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler/assembler.h"
 #include "core/options.h"
 
 namespace basz80 {
@@ -18,6 +19,9 @@ struct CompileResult {
   std::string message;                ///< on failure: the one-line Italian message
   std::vector<std::string> warnings;  ///< one line each, "prog.bas:12: avviso: ..."
   std::int64_t warning_count = 0;     ///< warnings found, kept here or handed to the hook
+  /// With Options::keep_program: the listing with each line's origin, and the memory.
+  Listing program;
+  ProgramFacts facts;
 };
 
 /// Receives each warning line as soon as it is found.

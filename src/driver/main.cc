@@ -1,6 +1,7 @@
 // basz80: compiles NAME.bas into the Z80 assembly listing NAME.msa.
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,13 @@ int run(const basz80::CommandLine& command_line) {
     print_failure("avvisi trattati come errori (-Werror)");
     return 1;
   }
-  return 0;
+  if (!command_line.tools.assembles()) return 0;
+  const Options& o = command_line.options;
+  const bool layout_warnings =
+      o.warnings && (o.silenced & (1U << static_cast<unsigned>(WarningKind::memory))) == 0;
+  const std::string base = std::filesystem::path(files.listing).replace_extension().string();
+  return run_toolchain(command_line.tools, result.program, result.facts, base, files.source,
+                       o.warnings_are_errors, layout_warnings);
 }
 
 }  // namespace

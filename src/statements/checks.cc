@@ -158,10 +158,8 @@ struct CodePoint {
 
 CodePoint code_point_at(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
-  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
-  if (extra < 0 || at + static_cast<std::size_t>(extra) >= text.size() + 0) {
-    if (extra < 0 || at + static_cast<std::size_t>(extra) > text.size() - 1) return {lead, 1, false};
-  }
+  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+  if (extra < 0 || at + static_cast<std::size_t>(extra) >= text.size()) return {lead, 1, false};
   std::uint32_t value = lead & (extra == 1 ? 0x1FU : extra == 2 ? 0x0FU : 0x07U);
   for (int k = 1; k <= extra; ++k) {
     const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(k)]);

@@ -1,0 +1,229 @@
+#include "driver/toolchain.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+#include "assembler/layout.h"
+#include "assembler/map_text.h"
+#include "core/compilation.h"
+#include "driver/platform.h"
+#include "support/routines.h"
+#include "text/failure.h"
+#include "text/output_file.h"
+#include "text/text.h"
+
+#if BASZ80_HAS_BOARD
+#include "board/board.h"
+#include "board/inputs.h"
+#include "board/panel.h"
+#include "board/report.h"
+#include "board/waves.h"
+#endif
+
+namespace basz80 {
+
+namespace {
+
+std::uint32_t address_of(float value) {
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(value)) & 0xFFFFU;
+}
+
+void print_line(std::FILE* stream, const std::string& line) { std::fprintf(stream, "%s\n", line.c_str()); }
+
+std::string message_of(const CompileError& error, const std::string& source_name) {
+#if BASZ80_HAS_BOARD
+  return board::error_message(error, source_name);
+#else
+  if (error.line() > 0) return source_name + ":" + std::to_string(error.line()) + ": errore: " + error.what();
+  return std::string("basz80: errore: ") + error.what();
+#endif
+}
+
+// Writes `bytes` as the whole of `path`, or nothing at all.
+void write_output_file(const std::string& path, std::string_view bytes) {
+  OutputFile out(path);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out.file()) != bytes.size()) {
+    out.discard();
+    throw CompileError("impossibile scrivere \"" + path + "\"");
+  }
+  out.commit();
+}
+
+// Removes an older output, so that a failed run leaves none that could be loaded by mistake.
+void remove_stale(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+#if BASZ80_HAS_BOARD
+// Set by SIGINT while the board runs; the run stops at the next slice.
+volatile std::sig_atomic_t stop_requested = 0;
+extern "C" void request_stop(int) { stop_requested = 1; }
+
+int run_board(const ToolchainOptions& options, const AssembledProgram& program,
+              const std::string& source_name) {
+  if (options.realtime && !is_terminal(stdout))
+    throw CompileError(
+        "--realtime ridisegna i LED sul terminale: l'uscita non è un terminale (usare --run senza "
+        "--realtime, o --csv)");
+  board::BoardConfig config;
+  config.clock_mhz = options.clock_mhz;
+  config.time_limit_seconds = options.time_seconds;
+  config.keep_going = options.keep_going;
+  config.realtime = options.realtime;
+  config.stop = &stop_requested;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(program.image.data());
+  board::Board board(program.map, std::span<const std::uint8_t>(bytes, program.image.size()), config);
+  for (const std::string& setting : options.port_values) {
+    const auto [port, value] = board::parse_port_setting(setting);
+    board.inputs().set_constant(port, value);
+  }
+  if (!options.scenario.empty()) board.inputs().add(board::read_scenario(options.scenario));
+
+  const board::LedStyle style = board::led_style_from_environment();
+  board::PrintOutputs lines(stdout, board.clock_hz(), style);
+  std::optional<board::PrintCsv> csv;
+  std::optional<board::LedPanel> panel;
+  board::BoardListener* shown = &lines;
+  if (options.csv) {
+    csv.emplace(stdout, board.clock_hz());
+    shown = &*csv;
+  } else if (options.realtime) {
+    panel.emplace(stdout, style, board.clock_hz(), source_name);
+    shown = &*panel;
+  }
+  board::ChangesOnly changes(*shown);
+  board.add_listener(options.changes ? static_cast<board::BoardListener&>(changes) : *shown);
+  board::PrintFaults faults(stderr, source_name);
+  if (!options.realtime) board.add_listener(faults);
+  board::WaveRecorder waves;
+  if (!options.vcd.empty() || !options.svg.empty()) board.add_listener(waves);
+
+  stop_requested = 0;
+  void (*previous)(int) = std::signal(SIGINT, request_stop);
+  const board::RunResult result = board.run();
+  std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+  if (panel) panel->finish();
+
+  const board::WaveSource source{waves, board.inputs(), result.clock_hz, result.tstates};
+  if (!options.vcd.empty()) write_output_file(options.vcd, board::vcd_text(source));
+  if (!options.svg.empty()) write_output_file(options.svg, board::svg_text(source));
+  print_line(options.csv ? stderr : stdout, board::format_summary(result));
+  return result.has_errors() ? 1 : 0;
+}
+#endif
+
+}  // namespace
+
+bool has_board() { return BASZ80_HAS_BOARD != 0; }
+
+void collect_program(const Compilation& c, Listing& listing, ProgramFacts& facts) {
+  listing.origins.clear();
+  for (const std::int64_t origin : c.facts.listing_origins) {
+    LineOrigin line;
+    if (origin > 0) line.line = origin;
+    if (origin < 0) line.routine = std::string(routine_name(origin));
+    listing.origins.push_back(std::move(line));
+  }
+  const ListingFacts& f = c.facts;
+  if (f.ram_bottom_line != 0) {
+    facts.ram_bottom = address_of(c.state.ram_bottom);
+    facts.ram_bottom_line = f.ram_bottom_line;
+  }
+  if (f.ram_top_line != 0) {
+    facts.ram_top = address_of(c.state.ram_top);
+    facts.ram_top_line = f.ram_top_line;
+  }
+  facts.start_sets_stack = f.start_line != 0;
+  facts.start_line = f.start_line;
+  for (int slot = 0; slot < c.variables.variable_count(); ++slot) {
+    NamedAddress variable;
+    variable.name = std::string(c.variables.name(slot));
+    variable.address = address_of(c.state.ram_bottom + static_cast<float>(slot));
+    if (static_cast<std::size_t>(slot) < f.variable_lines.size())
+      variable.line = f.variable_lines[static_cast<std::size_t>(slot)];
+    facts.variables.push_back(std::move(variable));
+  }
+  for (const auto& [name, line] : f.labels) facts.labels.push_back({std::string(trim(name)), line});
+  for (const auto& [name, value] : c.constant_values)
+    facts.constants.push_back({name, std::string(trim(value)), 0});
+}
+
+bool parse_address(const std::string& text, std::uint32_t& address) {
+  std::string_view digits = trim(text);
+  int base = 10;
+  if (digits.size() > 2 && digits[0] == '&' && (digits[1] == 'h' || digits[1] == 'H')) {
+    digits.remove_prefix(2);
+    base = 16;
+  } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.remove_prefix(2);
+    base = 16;
+  } else if (digits.size() > 1 && digits[0] == '$') {
+    digits.remove_prefix(1);
+    base = 16;
+  } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+    digits.remove_suffix(1);
+    base = 16;
+  }
+  if (digits.empty() || digits.size() > 6) return false;
+  std::uint32_t value = 0;
+  for (char ch : digits) {
+    int d;
+    if (ch >= '0' && ch <= '9')
+      d = ch - '0';
+    else if (base == 16 && ch >= 'a' && ch <= 'f')
+      d = ch - 'a' + 10;
+    else if (base == 16 && ch >= 'A' && ch <= 'F')
+      d = ch - 'A' + 10;
+    else
+      return false;
+    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+  }
+  if (value > 0xFFFF) return false;
+  address = value;
+  return true;
+}
+
+int run_toolchain(const ToolchainOptions& options, const Listing& listing, const ProgramFacts& facts,
+                  const std::string& base, const std::string& source_name, bool warnings_are_errors,
+                  bool warnings) {
+  if (options.hex) remove_stale(base + ".hex");
+  if (options.bin) remove_stale(base + ".bin");
+  if (options.map) remove_stale(base + ".map");
+  try {
+    const AssemblerSettings settings = AssemblerSettings::from_environment();
+    std::optional<AssembledProgram> binary;
+    std::optional<AssembledProgram> hex;
+    if (options.bin || options.run || options.map)
+      binary = assemble(listing, facts, ImageFormat::binary, settings);
+    if (options.hex) hex = assemble(listing, facts, ImageFormat::intel_hex, settings);
+    const AddressMap& map = binary ? binary->map : hex->map;
+    bool warned = false;
+    for (const LayoutWarning& w : check_layout(map, facts)) {
+      if (!warnings) continue;
+      warned = true;
+      const std::string where =
+          w.line > 0 ? source_name + ":" + std::to_string(w.line) : std::string("basz80");
+      print_line(stderr, where + ": avviso: " + w.text + " [-W" + w.name + "]");
+    }
+    if (warned && warnings_are_errors) {
+      print_line(stderr, "basz80: errore: avvisi trattati come errori (-Werror)");
+      return 1;
+    }
+    if (hex) write_output_file(base + ".hex", hex->image);
+    if (options.bin) write_output_file(base + ".bin", binary->image);
+    if (options.map) write_output_file(base + ".map", map_text(map));
+#if BASZ80_HAS_BOARD
+    if (options.run) return run_board(options, *binary, source_name);
+#endif
+    return 0;
+  } catch (const CompileError& error) {
+    print_line(stderr, message_of(error, source_name));
+    return 1;
+  }
+}
+
+}  // namespace basz80

@@ -1,0 +1,55 @@
+// After a complete listing: the assembler (HEX, binary, address map) and the simulated
+// board, as the command line asks.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assembler/assembler.h"
+
+namespace basz80 {
+
+struct Compilation;
+
+/// What the command line asks of the steps after the listing.
+struct ToolchainOptions {
+  bool hex = false;                      ///< --hex: NAME.hex
+  bool bin = false;                      ///< --bin: NAME.bin
+  bool map = false;                      ///< --map: NAME.map
+  bool run = false;                      ///< --run: the simulated board
+  std::optional<std::uint32_t> origin;   ///< --org ADDR
+  double clock_mhz = 4.0;                ///< --clock MHZ
+  double time_seconds = 10.0;            ///< --time SECONDS
+  std::vector<std::string> port_values;  ///< --in PORT=VALUE, in order
+  std::string scenario;                  ///< --input FILE
+  std::string vcd;                       ///< --vcd FILE
+  std::string svg;                       ///< --svg FILE
+  bool changes = false;                  ///< --changes
+  bool csv = false;                      ///< --csv
+  bool realtime = false;                 ///< --realtime
+  bool keep_going = false;               ///< --keep-going
+
+  /// True when the listing goes on to the assembler.
+  bool assembles() const { return hex || bin || map || run; }
+};
+
+/// The listing's lines with their origins and the program's memory, taken from a
+/// compilation whose facts were kept.
+void collect_program(const Compilation& c, Listing& listing, ProgramFacts& facts);
+
+/// Reads a --org address: 32768, &h8000, 8000h, 0x8000, $8000. False when it is none.
+bool parse_address(const std::string& text, std::uint32_t& address);
+
+/// Assembles the listing and writes what was asked; runs the board with --run. Prints
+/// every message and warning itself; returns the exit status. `base` is the path of
+/// the outputs without their extension, `source_name` names the source in messages.
+int run_toolchain(const ToolchainOptions& options, const Listing& listing, const ProgramFacts& facts,
+                  const std::string& base, const std::string& source_name, bool warnings_are_errors,
+                  bool warnings);
+
+/// True when this build has the simulated board.
+bool has_board();
+
+}  // namespace basz80
