@@ -79,11 +79,12 @@ TEST(PasmoSyntax, DiffersOnlyInGeneratedLabelsEquatesAndTheEnd) {
 }
 
 TEST(Warnings, ControlBytesInMessagesAreEscaped) {
-  const basz80::CompileResult r = compile_text(lines({"goto fi\tne\x1b[2j\x7f\x01"}));
+  const basz80::CompileResult r = compile_text(lines({"prnt\tne\x1b[2j\x7f\x01"}));
   ASSERT_FALSE(r.warnings.empty());
   EXPECT_EQ(
-      r.warnings.back(),
-      "prog.bas:1: avviso: etichetta \"fi\\tne\\x1b[2j\\x7f\\x01\" mai definita nel sorgente [-Wsimbolo]");
+      r.warnings.front(),
+      "prog.bas:1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta "
+      "\"prnt\\tne\\x1b[2j\\x7f\\x01\" (contiene una tabulazione al posto di uno spazio) [-Wsconosciuta]");
   for (const std::string& w : r.warnings)
     for (char ch : w) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) << w;
   const basz80::CompileResult failed = compile_text("sub a\x1b[2jb\r\n");

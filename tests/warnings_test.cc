@@ -256,7 +256,8 @@ const std::vector<Mistake>& mistakes() {
        true,
        {"output #1, \u2019a\u2019", "end"},
        {"prog.bas:8: avviso: carattere tipografico U+2019 apostrofo tipografico (\u2019): l'assemblatore non "
-        "lo riconosce; scriverlo con la tastiera senza correzione automatica (' o \") [-Wcaratteri]"}},
+        "lo riconosce; al suo posto scrivere ' (un programma di scrittura lo cambia da solo: meglio un "
+        "editor di testo) [-Wcaratteri]"}},
       {"fallthrough",
        true,
        {"gosub beep", "sub beep", "output #1, a", "endsub"},
@@ -361,8 +362,7 @@ const std::vector<Mistake>& mistakes() {
        true,
        {"goto \tfine", "fine:", "end"},
        {"prog.bas:8: avviso: tabulazione dentro l'istruzione: basz80 la lascia nel testo come un carattere "
-        "qualsiasi e l'assemblatore non la capisce; usare uno spazio [-Wcaratteri]",
-        "prog.bas:8: avviso: etichetta \"\\tfine\" mai definita nel sorgente [-Wsimbolo]"}},
+        "qualsiasi e l'assemblatore non la capisce; usare uno spazio [-Wcaratteri]"}},
       {"quoted_letter",
        true,
        {"output #1, 'A'", "end"},
@@ -441,6 +441,33 @@ const std::vector<Mistake>& mistakes() {
        {"'commento", "end"},
        {"prog.bas:8: avviso: riga ignorata: un commento con ' vuole uno spazio dopo l'apostrofo "
         "[-Wcommento]"}},
+      {"numbered_assignment",
+       true,
+       {"10 a = 1", "end"},
+       {"prog.bas:8: avviso: numero di riga \"10\" davanti all'istruzione: in questo dialetto le righe non "
+        "hanno "
+        "numero, e qui la riga diventa un'assegnazione a una variabile dal nome che comincia con \"10\"; "
+        "togliere il numero [-Wstruttura]"}},
+      {"sign_before_a_name",
+       true,
+       {"x = -a + 1", "end"},
+       {"prog.bas:8: avviso: più di un operatore nella stessa assegnazione: basz80 ne calcola uno solo e "
+        "passa il "
+        "resto all'assemblatore come un valore fisso (lo calcola se sono tutti numeri, altrimenti rifiuta la "
+        "riga); scrivere un calcolo per riga, con una variabile di appoggio [-Woperatori]"}},
+      {"step_forward",
+       true,
+       {"for i = 1 to 10 step 2", "next", "end"},
+       {"prog.bas:8: avviso: \"step\" non esiste nel dialetto e viene ignorato: il ciclo conta sempre in "
+        "avanti "
+        "di 1; per un passo diverso da 1 si aumenta la variabile a mano, con if e goto [-Wciclo]"}},
+      {"dash",
+       true,
+       {"x = a \u2013 1", "end"},
+       {"prog.bas:8: avviso: carattere tipografico U+2013 trattino medio (\u2013): l'assemblatore non lo "
+        "riconosce; al suo posto scrivere - (un programma di scrittura lo cambia da solo: meglio un editor "
+        "di "
+        "testo) [-Wcaratteri]"}},
   };
   return table;
 }

@@ -50,7 +50,7 @@ inline constexpr WarningKindInfo kWarningKinds[] = {
     {WarningKind::comment, "commento", "a = 1 ' uno"},
     {WarningKind::register_name, "registro", "output #1, c"},
     {WarningKind::character, "caratteri", "goto fine (con uno spazio unificatore)"},
-    {WarningKind::structure, "struttura", "sub senza endsub"},
+    {WarningKind::structure, "struttura", "endsub (senza sub)"},
     {WarningKind::memory, "memoria", "declare a (senza rambottom)"},
     {WarningKind::unknown, "sconosciuta", "ouput #1, x"},
     {WarningKind::symbol, "simbolo", "goto fine (etichetta mai definita)"},

@@ -14,12 +14,12 @@ enum class Syntax {
 
 struct Options {
   Syntax syntax = Syntax::classic;
-  bool annotate = false;             ///< each source line as a comment before its code
-  bool warnings = true;              ///< off with -w
-  bool warnings_are_errors = false;  ///< -Werror
-  std::uint32_t silenced = 0;        ///< bit k set: warnings of kind k are off (-Wno-NAME)
+  bool annotate = false;                ///< each source line as a comment before its code
+  bool warnings = true;                 ///< off with -w
+  bool warnings_are_errors = false;     ///< -Werror
+  std::uint32_t silenced = 0;           ///< bit k set: warnings of kind k are off (-Wno-NAME)
   std::optional<std::uint32_t> origin;  ///< --org: the first line of the listing sets it
-  bool keep_program = false;  ///< keep each line's origin and the memory facts, for the assembler
+  bool keep_program = false;            ///< keep each line's origin and the memory facts, for the assembler
 };
 
 }  // namespace basz80

@@ -37,7 +37,7 @@ const char* const kHelpText =
     "    commento          a = 1 ' uno\n"
     "    registro          output #1, c\n"
     "    caratteri         goto fine (con uno spazio unificatore)\n"
-    "    struttura         sub senza endsub\n"
+    "    struttura         endsub (senza sub)\n"
     "    memoria           declare a (senza rambottom)\n"
     "    sconosciuta       ouput #1, x\n"
     "    simbolo           goto fine (etichetta mai definita)\n"

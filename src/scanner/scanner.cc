@@ -129,7 +129,10 @@ void compile_line(Compilation& c, std::string_view line) {
     return;
   }
   const bool assignment = find_byte(line, '=') != std::string_view::npos;
-  if (assignment) check_statement_line(c, line, keyword);
+  if (assignment) {
+    check_numbered_line(c, keyword);
+    check_statement_line(c, line, keyword);
+  }
   if (compile_assignment_if_any(c, trim(line))) {
     note_main_statement(c, false);
     return;

@@ -77,7 +77,7 @@ int destination_slot(Compilation& c, std::string_view name) {
              "\" è una costante: l'assegnazione crea invece una variabile con lo stesso "
              "nome, e da qui in poi \"" +
              std::string(name) + "\" indica la variabile");
-  declare_variable(c, name);
+  declare_on_the_spot(c, name);
   return c.variables.variable_count() - 1;
 }
 
@@ -181,6 +181,7 @@ bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
     }
     // "x = -5": a subtraction with nothing on its left.
     const bool negative = left_text_cut.empty() && right_side.front() == '-' &&
+                          assembler_number(right_side.substr(1)).has_value() &&
                           warns(c, WarningKind::variable) &&
                           c.variables.variable_count() < VariableTable::table_capacity;
     if (negative)

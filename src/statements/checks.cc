@@ -173,6 +173,7 @@ struct SpecialCharacter {
   std::uint32_t code;
   std::string_view name;
   bool invisible;
+  std::string_view instead;  ///< what to type instead, for the visible ones
 };
 
 // Characters that editors and word processors put in by themselves.
@@ -186,12 +187,12 @@ constexpr SpecialCharacter kSpecialCharacters[] = {
     {0x202F, "spazio unificatore stretto", true},
     {0x2060, "unione di parole invisibile", true},
     {0xFEFF, "segno di ordine dei byte", true},
-    {0x2018, "apice tipografico aperto", false},
-    {0x2019, "apostrofo tipografico", false},
-    {0x201C, "virgolette tipografiche aperte", false},
-    {0x201D, "virgolette tipografiche chiuse", false},
-    {0x2013, "trattino medio", false},
-    {0x2014, "trattino lungo", false},
+    {0x2018, "apice tipografico aperto", false, "'"},
+    {0x2019, "apostrofo tipografico", false, "'"},
+    {0x201C, "virgolette tipografiche aperte", false, "\""},
+    {0x201D, "virgolette tipografiche chiuse", false, "\""},
+    {0x2013, "trattino medio", false, "-"},
+    {0x2014, "trattino lungo", false, "-"},
 };
 
 std::string code_point_name(std::uint32_t code) {
@@ -199,15 +200,6 @@ std::string code_point_name(std::uint32_t code) {
   std::string out = "U+";
   const int digits = code > 0xFFFF ? 6 : 4;
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
-  return out;
-}
-
-std::string byte_name(unsigned char byte) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "il byte ";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0xF];
-  out += 'h';
   return out;
 }
 
@@ -231,10 +223,11 @@ void check_characters(Compilation& c, std::string_view text) {
     if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
     seen.push_back(key);
     if (!cp.utf8) {
+      if (std::find(seen.begin(), seen.end(), 0x80000000U) != seen.end()) continue;
+      seen.push_back(0x80000000U);
       explain(c, Kind::character,
-              "carattere non ASCII (" + byte_name(static_cast<unsigned char>(cp.value)) +
-                  "): l'assemblatore accetta solo lettere senza accento, cifre e _ nei nomi; "
-                  "salvare il sorgente in UTF-8 o togliere il carattere");
+              "carattere non ASCII in una riga che non è UTF-8: l'assemblatore accetta solo lettere senza "
+              "accento, cifre e _ nei nomi; togliere il carattere, o salvare il sorgente in UTF-8");
       continue;
     }
     if (cp.value < 0x20 || cp.value == 0x7F) {
@@ -254,12 +247,11 @@ void check_characters(Compilation& c, std::string_view text) {
                   "normale "
                   "o cancellarlo");
     } else if (special != nullptr) {
-      explain(
-          c, Kind::character,
-          "carattere tipografico " + code_point_name(cp.value) + " " + std::string(special->name) + " (" +
-              shown +
-              "): l'assemblatore non lo riconosce; scriverlo con la tastiera senza correzione automatica (' "
-              "o \")");
+      explain(c, Kind::character,
+              "carattere tipografico " + code_point_name(cp.value) + " " + std::string(special->name) + " (" +
+                  shown + "): l'assemblatore non lo riconosce; al suo posto scrivere " +
+                  std::string(special->instead) +
+                  " (un programma di scrittura lo cambia da solo: meglio un editor di testo)");
     } else {
       explain(c, Kind::character,
               "lettera \"" + shown + "\" (" + code_point_name(cp.value) +
@@ -667,7 +659,11 @@ void check_loop(Compilation& c, std::string_view argument, std::string_view star
                  std::to_string(*start + 1) + ", … 255, 0" + (*end >= 1 ? ", 1" : "") +
                  (*end > 1 ? ", … " + std::to_string(*end) : "") + ")";
     }
-    message += "; per contare all'indietro usare un'altra variabile che scende";
+    const std::size_t step = argument.find(" step ");
+    if (trim(argument.substr(step + 6)).starts_with("-"))
+      message += "; per contare all'indietro usare un'altra variabile che scende";
+    else
+      message += "; per un passo diverso da 1 si aumenta la variabile a mano, con if e goto";
     explain(c, Kind::loop, message);
     return;
   }
@@ -777,9 +773,9 @@ void check_statement_line(Compilation& c, std::string_view line, std::string_vie
   const std::string_view code = line.substr(0, trailing_comment(line));
   check_characters(c, code);
   if (code.find('\t') != std::string_view::npos && keyword.find('\t') == std::string_view::npos)
-    warn(c, Kind::character,
-         "tabulazione dentro l'istruzione: basz80 la lascia nel testo come un carattere qualsiasi e "
-         "l'assemblatore non la capisce; usare uno spazio");
+    explain(c, Kind::character,
+            "tabulazione dentro l'istruzione: basz80 la lascia nel testo come un carattere qualsiasi e "
+            "l'assemblatore non la capisce; usare uno spazio");
 }
 
 void check_sub_name(Compilation& c, std::string_view name) {
@@ -824,6 +820,16 @@ void check_quoted_letters(Compilation& c, std::string_view original) {
       return;
     }
   }
+}
+
+void check_numbered_line(Compilation& c, std::string_view keyword) {
+  if (!warns(c, Kind::structure) || keyword.empty() || !std::all_of(keyword.begin(), keyword.end(), is_digit))
+    return;
+  explain(c, Kind::structure,
+          "numero di riga " + quoted(keyword) +
+              " davanti all'istruzione: in questo dialetto le righe non hanno numero, e qui la riga diventa "
+              "un'assegnazione a una variabile dal nome che comincia con " +
+              quoted(keyword) + "; togliere il numero");
 }
 
 void warn_ignored_line(Compilation& c, std::string_view line, std::string_view keyword) {
@@ -871,9 +877,9 @@ void warn_ignored_line(Compilation& c, std::string_view line, std::string_view k
   warn(c, Kind::unknown, message);
 }
 
-void note_declaration(Compilation& c, std::string_view name) {
+void note_declaration(Compilation& c, std::string_view name, bool by_declare) {
   if (!c.options.warnings) return;
-  const bool comment = check_glued_comment(c, name, Semicolon::changes_the_name);
+  const bool comment = by_declare && check_glued_comment(c, name, Semicolon::changes_the_name);
   c.names.variables.emplace(name, c.line_number);
   if (!c.names.rambottom_seen && !c.names.variable_without_rambottom) {
     c.names.variable_without_rambottom = true;
@@ -883,10 +889,19 @@ void note_declaration(Compilation& c, std::string_view name) {
              ": manca rambottom, e le variabili finiscono sui primi byte della memoria, dove di solito c'è "
              "la ROM con il programma; scrivere in testa per esempio \"rambottom 32768\"");
   }
-  if (!comment && name.find_first_of(", ") != std::string_view::npos)
+  if (comment || c.names.explained_line == c.line_number ||
+      name.find_first_of(", ") == std::string_view::npos)
+    return;
+  if (by_declare)
     warn(c, Kind::variable,
          "declare dichiara una sola variabile, di nome " + quoted(name) +
              ": scrivere una dichiarazione per riga");
+  else
+    warn(c, Kind::variable,
+         "il nome " + quoted(name) +
+             " contiene spazi o virgole: l'assegnazione crea una variabile con questo nome, che "
+             "l'assemblatore non "
+             "accetta; nei nomi solo lettere, cifre e _");
 }
 
 void note_constant(Compilation& c, std::string_view name, std::string_view value) {
@@ -911,7 +926,7 @@ void note_label_definition(Compilation& c, std::string_view label) {
 }
 
 void note_label_use(Compilation& c, std::string_view label) {
-  if (!c.options.warnings) return;
+  if (!c.options.warnings || c.names.explained_line == c.line_number) return;
   label = trim(label.substr(0, label.find(';')));
   if (label.empty() || std::all_of(label.begin(), label.end(), is_digit)) return;
   c.names.label_uses.emplace_back(c.line_number, std::string(label));

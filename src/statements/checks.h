@@ -60,8 +60,11 @@ void check_quoted_letters(Compilation& c, std::string_view original);
 /// Warns about a line that produces nothing, saying why.
 void warn_ignored_line(Compilation& c, std::string_view line, std::string_view keyword);
 
-/// Remembers a declared variable (and warns when no rambottom came before it).
-void note_declaration(Compilation& c, std::string_view name);
+/// Remembers a declared variable (and warns when no rambottom came before it);
+/// `by_declare` false for the destination of an assignment, declared on the spot.
+void note_declaration(Compilation& c, std::string_view name, bool by_declare);
+/// Warns about an old line number in front of an assignment.
+void check_numbered_line(Compilation& c, std::string_view keyword);
 /// Remembers a constant defined by static.
 void note_constant(Compilation& c, std::string_view name, std::string_view value);
 /// Remembers a label defined by a label line or a sub.

@@ -9,14 +9,16 @@
 
 namespace basz80 {
 
-void declare_variable(Compilation& c, std::string_view name) {
+namespace {
+
+void declare(Compilation& c, std::string_view name, bool by_declare) {
   if (c.variables.contains(name)) {
     std::string message = "variabile \"";
     message.append(name);
     message.append("\" già dichiarata: riceve un secondo indirizzo mai usato");
     warn(c, WarningKind::variable, message);
   }
-  note_declaration(c, name);
+  note_declaration(c, name, by_declare);
   const int slot = c.variables.add(name);
   if (c.facts.enabled) c.facts.variable_lines.push_back(c.line_number);
   Sink& sink = begin_line(c);
@@ -26,6 +28,12 @@ void declare_variable(Compilation& c, std::string_view name) {
   sink.write_number(variable_address(c, slot));
   sink.end_line();
 }
+
+}  // namespace
+
+void declare_variable(Compilation& c, std::string_view name) { declare(c, name, true); }
+
+void declare_on_the_spot(Compilation& c, std::string_view name) { declare(c, name, false); }
 
 void compile_static(Compilation& c, std::string_view argument) {
   if (c.state.start_seen) {

@@ -48,6 +48,8 @@ void compile_output(Compilation& c, std::string_view argument);
 
 // declare NAME
 void declare_variable(Compilation& c, std::string_view name);
+// The destination of an assignment that is not declared yet
+void declare_on_the_spot(Compilation& c, std::string_view name);
 // static NAME=VALUE
 void compile_static(Compilation& c, std::string_view argument);
 
