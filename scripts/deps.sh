@@ -20,6 +20,8 @@ require_packages() {
   fi
 }
 
-# Packages to build the compiler, and those the test suite needs on top.
-BUILD_PACKAGES=(cmake g++ make)
-TEST_PACKAGES=(libgtest-dev pasmo z80asm libz80ex-dev)
+# Packages to build the compiler and run it all the way to the board (pasmo assembles,
+# libz80ex simulates), and those the test suite needs on top (xmllint and GTKWave's
+# converters read the waveforms back).
+BUILD_PACKAGES=(cmake g++ make libz80ex-dev pasmo)
+TEST_PACKAGES=(libgtest-dev z80asm libxml2-utils gtkwave)
