@@ -115,7 +115,8 @@ struct Rejected {
 
 TEST_F(Toolchain, RejectedProgramsNameTheBasicLineAndLeaveNoImage) {
   const std::vector<Rejected> rows = {
-      {"a relation the dialect lacks", "rambottom 32768\r\ndeclare a\r\ndeclare b\r\nstart\r\nif a >= b\r\nendif\r\nend\r\n",
+      {"a relation the dialect lacks",
+       "rambottom 32768\r\ndeclare a\r\ndeclare b\r\nstart\r\nif a >= b\r\nendif\r\nend\r\n",
        "r.bas:5: errore: l'assemblatore rifiuta \"LD A,= b\": Value expected but '='found\n"},
       {"a second operator", "rambottom 32768\r\ndeclare a\r\nstart\r\na = a + b + c\r\nend\r\n",
        "r.bas:4: errore: l'assemblatore rifiuta \"LD B,b + c\": End line expected but '+'found\n"},
@@ -143,7 +144,8 @@ TEST_F(Toolchain, LayoutsThatCannotWorkAreErrors) {
        "programma (da 0 (0h) a 8 (8h)): il programma si sovrascriverebbe; la variabile a (riga 1) è "
        "all'indirizzo 0 (0h), nel codice della riga 2; indica con rambottom un indirizzo fuori dal codice\n"},
       {"rambottom inside the code", "rambottom 5\r\ndeclare a\r\nstart\r\na = 1\r\nend\r\n",
-       "r.bas:1: errore: con rambottom 5 (5h) le variabili vanno da 5 (5h) a 5 (5h), sovrapposte al codice del "
+       "r.bas:1: errore: con rambottom 5 (5h) le variabili vanno da 5 (5h) a 5 (5h), sovrapposte al codice "
+       "del "
        "programma (da 0 (0h) a 8 (8h)): il programma si sovrascriverebbe; la variabile a (riga 2) è "
        "all'indirizzo 5 (5h), nel codice della riga 4; sposta rambottom fuori dal codice\n"},
       {"ramtop inside the variables",
@@ -163,22 +165,25 @@ TEST_F(Toolchain, LayoutsThatCannotWorkAreErrors) {
   copy_example("blink");
   const RunResult high = run({"--bin", "--org", "0xFFF0", "blink"});
   EXPECT_EQ(high.status, 1);
-  EXPECT_EQ(high.err,
-            "blink.bas:14: errore: il codice della riga 14 va oltre l'ultimo indirizzo della memoria, 65535 "
-            "(FFFFh): il programma parte da 65520 (FFF0h) e finirebbe a 65572 (10024h); abbassa l'indirizzo di "
-            "partenza o accorcia il programma\n");
+  EXPECT_EQ(
+      high.err,
+      "blink.bas:14: errore: il codice della riga 14 va oltre l'ultimo indirizzo della memoria, 65535 "
+      "(FFFFh): il programma parte da 65520 (FFF0h) e finirebbe a 65572 (10024h); abbassa l'indirizzo di "
+      "partenza o accorcia il programma\n");
 }
 
 TEST_F(Toolchain, WithoutPasmoTheMessageSaysWhatToInstall) {
   copy_example("blink");
-  const std::string command = "cd '" + dir_.string() + "' && PATH=/nonexistent BASZ80_PASMO= '" BASZ80_EXE
+  const std::string command = "cd '" + dir_.string() +
+                              "' && PATH=/nonexistent BASZ80_PASMO= '" BASZ80_EXE
                               "' --bin blink > out.txt 2> err.txt";
   const int raw = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_EQ(read_file(dir_ / "err.txt"),
-            "basz80: errore: non trovo l'assemblatore pasmo, che serve per scrivere il file da caricare sulla "
-            "scheda: installalo con \"sudo apt-get install pasmo\" (il pacchetto Debian pasmo), oppure scrivi il "
-            "suo percorso nella variabile d'ambiente BASZ80_PASMO\n");
+  EXPECT_EQ(
+      read_file(dir_ / "err.txt"),
+      "basz80: errore: non trovo l'assemblatore pasmo, che serve per scrivere il file da caricare sulla "
+      "scheda: installalo con \"sudo apt-get install pasmo\" (il pacchetto Debian pasmo), oppure scrivi il "
+      "suo percorso nella variabile d'ambiente BASZ80_PASMO\n");
   EXPECT_TRUE(fs::exists(dir_ / "blink.msa"));
   EXPECT_FALSE(fs::exists(dir_ / "blink.bin"));
 }
@@ -187,9 +192,10 @@ TEST_F(Toolchain, OptionsThatDoNotGoTogether) {
   copy_example("blink");
   const RunResult classic = run({"--hex", "--syntax=classic", "blink"});
   EXPECT_EQ(classic.status, 1);
-  EXPECT_EQ(classic.err,
-            "basz80: errore: --syntax=classic non va con --hex, --bin, --map o --run: l'assemblatore pasmo vuole "
-            "il listato nella sua sintassi (uso: basz80 [opzioni] [--] NOME)\n");
+  EXPECT_EQ(
+      classic.err,
+      "basz80: errore: --syntax=classic non va con --hex, --bin, --map o --run: l'assemblatore pasmo vuole "
+      "il listato nella sua sintassi (uso: basz80 [opzioni] [--] NOME)\n");
   const RunResult alone = run({"--time", "3", "blink"});
   EXPECT_EQ(alone.status, 1);
   EXPECT_EQ(alone.err,
@@ -226,8 +232,9 @@ TEST_F(Toolchain, RunPrintsEachOutputAtItsTime) {
     EXPECT_EQ(r.out.substr(at, line.size()), line);
     at = r.out.find('\n', at) + 1;
   }
-  EXPECT_TRUE(r.out.ends_with("programma terminato (HALT) dopo 4.580 s di tempo simulato, 18321945 cicli di "
-                              "clock\n"))
+  EXPECT_TRUE(
+      r.out.ends_with("programma terminato (HALT) dopo 4.580 s di tempo simulato, 18321945 cicli di "
+                      "clock\n"))
       << r.out;
   const RunResult csv = run({"--run", "--csv", "semaforo"});
   EXPECT_EQ(csv.out.substr(0, 53), "tstates,seconds,port,value\n125,0.000031250,1,4\n335104");
@@ -237,7 +244,8 @@ TEST_F(Toolchain, RunPrintsEachOutputAtItsTime) {
 TEST_F(Toolchain, TheButtonsExampleFollowsAScenario) {
   copy_example("buttons");
   write_file(dir_ / "pulsanti.txt", "# premuto = bit a 0\n0 0 &hFF\n10ms 0 0b11111110\n60ms 0 255\n");
-  const RunResult r = run({"-w", "--run", "--changes", "--input", "pulsanti.txt", "--time", "0.2", "buttons"});
+  const RunResult r =
+      run({"-w", "--run", "--changes", "--input", "pulsanti.txt", "--time", "0.2", "buttons"});
   EXPECT_EQ(r.status, 0) << r.err;
   // MARCIA is pressed from 10 ms to 60 ms: the motor starts at the reading after 10 ms
   // and keeps going; its lamp lights while the button is held.
@@ -257,7 +265,8 @@ TEST_F(Toolchain, FaultsEndTheRunOnTheirBasicLine) {
       {"a jump out of the program", "rambottom 32768\r\nstart\r\ngoto 5000\r\nend\r\n",
        "r.bas:3: errore: il programma è uscito dal codice e ora esegue l'indirizzo 1388h\n"},
       {"a stack into the variables",
-       "rambottom 32768\r\nramtop 32800\r\ndeclare a\r\nstart\r\ngosub giu\r\nend\r\nsub giu\r\ngosub giu\r\nendsub\r\n",
+       "rambottom 32768\r\nramtop 32800\r\ndeclare a\r\nstart\r\ngosub giu\r\nend\r\nsub giu\r\ngosub "
+       "giu\r\nendsub\r\n",
        "r.bas:8: errore: lo stack è sceso fino alla variabile \"a\" (indirizzo 8000h)\n"},
   };
   for (const Rejected& row : rows) {
@@ -270,9 +279,10 @@ TEST_F(Toolchain, FaultsEndTheRunOnTheirBasicLine) {
   write_file(dir_ / "r.bas", "rambottom 32768\r\ndeclare conta\r\nstart\r\noutput #1, conta\r\nend\r\n");
   const RunResult read = run({"--run", "r"});
   EXPECT_EQ(read.status, 0);
-  EXPECT_EQ(read.err,
-            "r.bas:4: avviso: la variabile \"conta\" è letta prima di ricevere un valore: all'accensione la RAM "
-            "contiene valori a caso\n");
+  EXPECT_EQ(
+      read.err,
+      "r.bas:4: avviso: la variabile \"conta\" è letta prima di ricevere un valore: all'accensione la RAM "
+      "contiene valori a caso\n");
 }
 
 TEST_F(Toolchain, WaveformsAreWrittenWhole) {

@@ -14,7 +14,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "assembler/assembler.h"
 #include "driver/compile.h"
+#include "text/failure.h"
 
 #ifndef BASZ80_E2E_PASMO
 #define BASZ80_E2E_PASMO ""
@@ -107,28 +109,25 @@ std::string assemble(const fs::path& source, const fs::path& binary, const fs::p
   return run_assembler("pasmo", BASZ80_E2E_PASMO, {BASZ80_E2E_PASMO, source.string(), binary.string()}, log);
 }
 
+// Assembles the listing the way --bin does: the compiler's own assembler step, which
+// runs pasmo on it from address 0.
 Outcome assemble_and_run(Outcome run, const RunSetup& setup) {
-  ScratchDir dir;
-  if (!dir.ok()) {
-    run.failure = std::string("cannot create a temporary directory: ") + std::strerror(errno);
+  Listing listing;
+  listing.text = "              ORG 0\r\n" + run.listing;
+  for (char ch : listing.text)
+    if (ch == '\n') listing.origins.emplace_back();
+  AssemblerSettings settings;
+  settings.pasmo_variable = BASZ80_E2E_PASMO;
+  std::string image;
+  try {
+    if (std::string(BASZ80_E2E_PASMO).empty()) throw CompileError(missing_packages, kNoLine);
+    image = basz80::assemble(listing, ProgramFacts{}, ImageFormat::binary, settings).image;
+  } catch (const CompileError& error) {
+    run.failure = std::string("the assembler step failed: ") + error.what();
     return run;
   }
-  const fs::path source = dir / "prog.msa";
-  const fs::path binary = dir / "prog.bin";
-  {
-    std::ofstream out(source, std::ios::binary);
-    out << run.listing;
-    if (!out) {
-      run.failure = "cannot write " + source.string();
-      return run;
-    }
-  }
-  run.failure = assemble(source, binary, dir / "pasmo.log");
-  if (!run.failure.empty()) return run;
-
-  const std::string image = read_whole(binary);
   if (image.empty() || image.size() > Z80Machine::ram_size) {
-    run.failure = "pasmo produced " + std::to_string(image.size()) + " bytes in " + binary.string();
+    run.failure = "pasmo produced " + std::to_string(image.size()) + " bytes";
     return run;
   }
   Z80Machine machine;

@@ -68,7 +68,7 @@ value:  DEFB 21
 TEST(Harness, ReportsWhatPasmoRejects) {
   const Outcome run = run_assembly("        LD Q,1\n        END\n");
   EXPECT_FALSE(run.halted());
-  EXPECT_NE(run.failure.find("pasmo rejected"), std::string::npos) << run.failure;
+  EXPECT_NE(run.failure.find("l'assemblatore rifiuta \"LD Q,1\""), std::string::npos) << run.failure;
 }
 
 }  // namespace
