@@ -29,14 +29,24 @@ void note_line_origin(Compilation& c);
 /// An instruction line whose text is the pieces (string literals or texts) joined.
 template <typename... Pieces>
 void emit_instruction(Compilation& c, const Pieces&... pieces) {
-  check_text_length((sink_detail::piece_size(pieces) + ...));
-  begin_line(c).write_line_of(true, pieces...);
+  check_text_length(Sink::text_size(pieces...));
+  begin_line(c).write_instruction_line(pieces...);
 }
 /// A label line (text from column 1) whose text is the pieces joined.
 template <typename... Pieces>
 void emit_label(Compilation& c, const Pieces&... pieces) {
-  check_text_length((sink_detail::piece_size(pieces) + ...));
-  begin_line(c).write_line_of(false, pieces...);
+  check_text_length(Sink::text_size(pieces...));
+  begin_line(c).write_label_line(pieces...);
+}
+/// The same lines written item by item: no text is formed, so the length limit of a
+/// text does not apply (an allocation comment, a rotate access).
+template <typename... Pieces>
+void emit_instruction_items(Compilation& c, const Pieces&... pieces) {
+  begin_line(c).write_instruction_line(pieces...);
+}
+template <typename... Pieces>
+void emit_label_items(Compilation& c, const Pieces&... pieces) {
+  begin_line(c).write_label_line(pieces...);
 }
 /// A label the compiler makes up ("__if3", "__for1"): bare in the classic syntax.
 void emit_generated_label(Compilation& c, std::string_view prefix, std::string_view suffix);

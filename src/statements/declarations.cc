@@ -21,12 +21,7 @@ void declare(Compilation& c, std::string_view name, bool by_declare) {
   note_declaration(c, name, by_declare);
   const int slot = c.variables.add(name);
   if (c.facts.enabled) c.facts.variable_lines.push_back(c.line_number);
-  Sink& sink = begin_line(c);
-  sink.write("; variabile > ");
-  sink.write(name);
-  sink.write(" < allocata in ");
-  sink.write_number(variable_address(c, slot));
-  sink.end_line();
+  emit_label_items(c, "; variabile > ", name, " < allocata in ", NumberItem(variable_address(c, slot)));
 }
 
 }  // namespace

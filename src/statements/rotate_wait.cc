@@ -16,17 +16,13 @@ namespace {
 
 // "LD A,(" OPERAND ")" or "LD (" OPERAND "),A" where a variable's address is a number
 // item: a blank on each side.
-void write_rotate_access(Compilation& c, std::string_view before, std::optional<int> slot,
-                         std::string_view name, std::string_view after) {
-  Sink& sink = begin_line(c);
-  sink.write_zone();
-  sink.write(before);
+template <std::size_t Before, std::size_t After>
+void emit_rotate_access(Compilation& c, const char (&before)[Before], std::optional<int> slot,
+                        std::string_view name, const char (&after)[After]) {
   if (slot)
-    sink.write_number(variable_address(c, *slot));
+    emit_instruction_items(c, before, NumberItem(variable_address(c, *slot)), after);
   else
-    sink.write(name);
-  sink.write(after);
-  sink.end_line();
+    emit_instruction_items(c, before, name, after);
 }
 
 }  // namespace
@@ -42,9 +38,9 @@ void compile_rotate(Compilation& c, std::string_view argument) {
     warn(c, WarningKind::structure,
          "rotate vuole l (a sinistra) o r (a destra) dopo la virgola: con \"" + std::string(direction) +
              "\" ruota a destra");
-  write_rotate_access(c, "LD A,(", slot, name, ")");
+  emit_rotate_access(c, "LD A,(", slot, name, ")");
   emit_instruction(c, direction == "l" ? "RLCA" : "RRCA");
-  write_rotate_access(c, "LD (", slot, name, "),A");
+  emit_rotate_access(c, "LD (", slot, name, "),A");
 }
 
 void compile_wait(Compilation& c, std::string_view argument) {

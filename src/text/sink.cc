@@ -28,11 +28,12 @@ void Sink::grow(std::size_t n) {
   capacity_ = capacity;
 }
 
-void Sink::write_number(float value) {
+NumberItem::NumberItem(float value) {
   std::string text;
   append_number(text, value);
   text.push_back(' ');
-  write(text);
+  size_ = static_cast<std::uint8_t>(std::min(text.size(), sizeof text_));
+  std::memcpy(text_, text.data(), size_);
 }
 
 int Sink::column() const {
@@ -48,9 +49,7 @@ int Sink::column() const {
 }
 
 void Sink::write_zone() {
-  const std::size_t blanks =
-      size_ == line_start_ ? kZoneWidth : kZoneWidth - static_cast<std::size_t>(column()) % kZoneWidth;
-  write(std::string_view(kZone, blanks));
+  write(std::string_view(kZone, kZoneWidth - static_cast<std::size_t>(column()) % kZoneWidth));
 }
 
 void Sink::write_lines(std::string_view lines) {
@@ -60,9 +59,8 @@ void Sink::write_lines(std::string_view lines) {
     while (take < lines.size() && lines[take - 1] != '\n') ++take;
     note_line_length(take);
     write(lines.substr(0, take));
-    line_start_ = size_;
     lines.remove_prefix(take);
-    if (size_ >= flush_at_) flush();
+    line_ended();
   }
 }
 
@@ -129,8 +127,8 @@ void Sink::flush() {
   flushed_ = true;
 }
 
-void write_line(Sink& sink, std::string_view text) { sink.write_line_of(false, text); }
+void write_line(Sink& sink, std::string_view text) { sink.write_label_line(text); }
 
-void write_instruction(Sink& sink, std::string_view text) { sink.write_line_of(true, text); }
+void write_instruction(Sink& sink, std::string_view text) { sink.write_instruction_line(text); }
 
 }  // namespace basz80

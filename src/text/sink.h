@@ -33,12 +33,30 @@ inline char* copy_bytes(char* out, const char* from, std::size_t n) {
   return out + n;
 }
 
-// A piece is a string literal, whose size is known when compiling, or any text.
+}  // namespace sink_detail
+
+/// A number item of a listing line: the print-number form of a value, the text-number
+/// form followed by one blank (" 200 ").
+class NumberItem {
+ public:
+  explicit NumberItem(float value);
+  std::string_view text() const { return {text_, size_}; }
+
+ private:
+  char text_[24];
+  std::uint8_t size_ = 0;
+};
+
+namespace sink_detail {
+
+// A piece is a string literal, whose size is known when compiling, any text, or a
+// number item.
 template <std::size_t N>
 constexpr std::size_t piece_size(const char (&)[N]) {
   return N - 1;
 }
 inline std::size_t piece_size(std::string_view piece) { return piece.size(); }
+inline std::size_t piece_size(const NumberItem& piece) { return piece.text().size(); }
 
 template <std::size_t N>
 inline char* put(char* out, const char (&piece)[N]) {
@@ -46,6 +64,7 @@ inline char* put(char* out, const char (&piece)[N]) {
   return out + N - 1;
 }
 inline char* put(char* out, std::string_view piece) { return copy_bytes(out, piece.data(), piece.size()); }
+inline char* put(char* out, const NumberItem& piece) { return put(out, piece.text()); }
 
 }  // namespace sink_detail
 
@@ -64,7 +83,7 @@ class Sink {
     size_ += bytes.size();
   }
   /// Writes a number item in the print-number form (the number and one blank).
-  void write_number(float value);
+  void write_number(float value) { write(NumberItem(value).text()); }
   /// Zone separator: blanks up to the start of the next 14-column print zone.
   void write_zone();
   /// Line end (CR LF); the column becomes 0.
@@ -72,23 +91,32 @@ class Sink {
     note_line_length(size_ - line_start_);
     std::memcpy(reserve(2), "\r\n", 2);
     size_ += 2;
-    line_start_ = size_;
-    if (size_ >= flush_at_) flush();
+    line_ended();
   }
   /// Whole lines, each already ended by CR LF.
   void write_lines(std::string_view lines);
   /// The completed lines of `other`, each ended by CR LF; `other` is held in memory
   /// or has spilled.
   void write_lines_of(Sink& other);
-  /// A whole line: a zone separator first when `instruction`, then the pieces (each a
-  /// string literal or a text), then the line end.
+  /// The length of the text that `pieces` (string literals, texts, number items) make.
   template <typename... Pieces>
-  void write_line_of(bool instruction, const Pieces&... pieces) {
-    if (instruction && size_ == line_start_) {
-      put_line<sink_detail::kZoneWidth>(pieces...);  // the usual case: the separator at column 0
+  static std::size_t text_size(const Pieces&... pieces) {
+    return (sink_detail::piece_size(pieces) + ...);
+  }
+  /// A whole instruction line: a zone separator, the pieces, the line end.
+  template <typename... Pieces>
+  void write_instruction_line(const Pieces&... pieces) {
+    // The usual case, at column 0, where the separator is a whole zone.
+    if (size_ == line_start_) {
+      put_line<sink_detail::kZoneWidth>(pieces...);
       return;
     }
-    if (instruction) write_zone();
+    write_zone();
+    put_line<0>(pieces...);
+  }
+  /// A whole label line: the pieces from the current column, the line end.
+  template <typename... Pieces>
+  void write_label_line(const Pieces&... pieces) {
     put_line<0>(pieces...);
   }
   /// Characters on the current line: bytes from 0x20 count 1, control bytes 0, CR
@@ -139,6 +167,10 @@ class Sink {
     ((out = put(out, pieces)), ...);
     std::memcpy(out, "\r\n", 2);
     size_ += length;
+    line_ended();
+  }
+  // Every line ends here: the next one starts, and a full buffer goes to the file.
+  void line_ended() {
     line_start_ = size_;
     if (size_ >= flush_at_) flush();
   }
