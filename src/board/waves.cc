@@ -1,10 +1,7 @@
 #include "board/waves.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -263,38 +260,6 @@ std::string svg_text(const WaveSource& source) {
   }
   out += "<text x=\"10\" y=\"" + number(axis_y + 20) + "\">tempo (ms)</text>\n</g>\n</svg>\n";
   return out;
-}
-
-void write_file_whole(const std::string& path, std::string_view content) {
-  auto fail = [&](int error) {
-    throw CompileError("impossibile scrivere " + quoted(path) + ": " + std::strerror(error), kNoLine);
-  };
-  // Not mkstemp: its files are private, and the umask should decide as for any new file.
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) fail(errno);
-  }
-  if (fd < 0) fail(EEXIST);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      fail(error);
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (::close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    fail(error);
-  }
 }
 
 }  // namespace basz80::board

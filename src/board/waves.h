@@ -50,8 +50,4 @@ std::string vcd_text(const WaveSource& source);
 /// a time axis in milliseconds.
 std::string svg_text(const WaveSource& source);
 
-/// Writes `content` to `path` whole or not at all: a temporary file in the same folder,
-/// renamed over the target. Throws CompileError (no line) when it cannot.
-void write_file_whole(const std::string& path, std::string_view content);
-
 }  // namespace basz80::board

@@ -42,16 +42,6 @@ std::string message_of(const CompileError& error, const std::string& source_name
 #endif
 }
 
-// Writes `bytes` as the whole of `path`, or nothing at all.
-void write_output_file(const std::string& path, std::string_view bytes) {
-  OutputFile out(path);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out.file()) != bytes.size()) {
-    out.discard();
-    throw CompileError("impossibile scrivere \"" + path + "\"");
-  }
-  out.commit();
-}
-
 // Removes an older output, so that a failed run leaves none that could be loaded by mistake.
 void remove_stale(const std::string& path) {
   std::error_code ignored;
@@ -109,8 +99,8 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program,
   if (panel) panel->finish();
 
   const board::WaveSource source{waves, board.inputs(), result.clock_hz, result.tstates};
-  if (!options.vcd.empty()) write_output_file(options.vcd, board::vcd_text(source));
-  if (!options.svg.empty()) write_output_file(options.svg, board::svg_text(source));
+  if (!options.vcd.empty()) write_whole_file(options.vcd, board::vcd_text(source));
+  if (!options.svg.empty()) write_whole_file(options.svg, board::svg_text(source));
   print_line(options.csv ? stderr : stdout, board::format_summary(result));
   return result.has_errors() ? 1 : 0;
 }
@@ -213,9 +203,9 @@ int run_toolchain(const ToolchainOptions& options, const Listing& listing, const
       print_line(stderr, "basz80: errore: avvisi trattati come errori (-Werror)");
       return 1;
     }
-    if (hex) write_output_file(base + ".hex", hex->image);
-    if (options.bin) write_output_file(base + ".bin", binary->image);
-    if (options.map) write_output_file(base + ".map", map_text(map));
+    if (hex) write_whole_file(base + ".hex", hex->image);
+    if (options.bin) write_whole_file(base + ".bin", binary->image);
+    if (options.map) write_whole_file(base + ".map", map_text(map));
 #if BASZ80_HAS_BOARD
     if (options.run) return run_board(options, *binary, source_name);
 #endif

@@ -219,4 +219,14 @@ void OutputFile::commit() {
   release(slot_);
 }
 
+void write_whole_file(const std::string& target, std::string_view bytes) {
+  OutputFile out(target);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out.file()) != bytes.size()) {
+    const int error = errno;
+    out.discard();
+    throw CompileError("impossibile scrivere \"" + target + "\": " + describe_errno(error), kNoLine);
+  }
+  out.commit();
+}
+
 }  // namespace basz80

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace basz80 {
 
@@ -39,6 +40,10 @@ class OutputFile {
   std::FILE* file_ = nullptr;
   int slot_ = -1;  // the entry in the signal registry
 };
+
+/// Writes `bytes` as the whole of `target` through an OutputFile: the target is
+/// replaced whole, or left as it was. Throws CompileError (no line) on a failure.
+void write_whole_file(const std::string& target, std::string_view bytes);
 
 /// The Italian text for an errno value, as the messages show it.
 std::string describe_errno(int error);

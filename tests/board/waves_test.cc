@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "test_board.h"
+#include "text/output_file.h"
 
 namespace basz80::board {
 namespace {
@@ -122,7 +123,7 @@ TEST(Vcd, GtkwaveRoundTripKeepsTheChanges) {
   const std::string vcd = (folder / "run.vcd").string();
   const std::string fst = (folder / "run.fst").string();
   const std::string text = vcd_text(run.source());
-  write_file_whole(vcd, text);
+  write_whole_file(vcd, text);
   ASSERT_EQ(std::system(("vcd2fst -v '" + vcd + "' -f '" + fst + "' >/dev/null 2>&1").c_str()), 0)
       << "vcd2fst (Debian gtkwave) missing or failing";
   const std::string back = shell_output("fst2vcd -f '" + fst + "' 2>/dev/null");
@@ -150,7 +151,7 @@ TEST(Svg, WellFormedWithOneRowPerChangingBit) {
   EXPECT_NE(svg.find(">0.030<"), std::string::npos);  // the last tick: 30 us
   const std::filesystem::path folder = scratch_folder();
   const std::string path = (folder / "run.svg").string();
-  write_file_whole(path, svg);
+  write_whole_file(path, svg);
   EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0) << "xmllint (libxml2-utils)";
   std::filesystem::remove_all(folder);
 }
@@ -158,8 +159,8 @@ TEST(Svg, WellFormedWithOneRowPerChangingBit) {
 TEST(WriteWhole, ReplacesTheTargetAndLeavesNothingElse) {
   const std::filesystem::path folder = scratch_folder();
   const std::string path = (folder / "out.vcd").string();
-  write_file_whole(path, "old");
-  write_file_whole(path, "new text");
+  write_whole_file(path, "old");
+  write_whole_file(path, "new text");
   std::ifstream in(path);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "new text");
@@ -170,11 +171,11 @@ TEST(WriteWhole, ReplacesTheTargetAndLeavesNothingElse) {
 
 TEST(WriteWhole, MissingFolderIsAnError) {
   try {
-    write_file_whole("/nonexistent/out.svg", "x");
+    write_whole_file("/nonexistent/out.svg", "x");
     ADD_FAILURE();
   } catch (const CompileError& error) {
     EXPECT_EQ(error_message(error, "p.bas"),
-              "basz80: errore: impossibile scrivere \"/nonexistent/out.svg\": No such file or directory");
+              "basz80: errore: impossibile creare \"/nonexistent/out.svg\": cartella inesistente");
   }
 }
 
