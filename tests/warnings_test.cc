@@ -468,6 +468,13 @@ const std::vector<Mistake>& mistakes() {
         "riconosce; al suo posto scrivere - (un programma di scrittura lo cambia da solo: meglio un editor "
         "di "
         "testo) [-Wcaratteri]"}},
+      {"huge_limit",
+       true,
+       {"for i = 1 to 1e30", "next", "end"},
+       {"prog.bas:8: avviso: il limite del for \"1e30\" per basz80 vale 1E+30, ma l'assemblatore non lo "
+        "legge "
+        "come un numero e rifiuterà il confronto di fine ciclo; scrivere il limite in decimale, da 0 a 255 "
+        "[-Wvalore]"}},
   };
   return table;
 }

@@ -1,6 +1,5 @@
 #include "board/waves.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "driver/toolchain.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -27,7 +28,9 @@ namespace basz80 {
 
 namespace {
 
+// The 16-bit address a single-precision value stands for, as the assembler reads it.
 std::uint32_t address_of(float value) {
+  if (!std::isfinite(value) || std::fabs(value) >= 2147483648.0f) return 0;
   return static_cast<std::uint32_t>(static_cast<std::int64_t>(value)) & 0xFFFFU;
 }
 

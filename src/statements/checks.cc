@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -344,6 +345,21 @@ bool is_keyword(std::string_view word) {
   return std::find(std::begin(kKeywords), std::end(kKeywords), word) != std::end(kKeywords);
 }
 
+// The integer a single-precision value holds, when it holds one within reach.
+std::optional<std::int64_t> whole_number(float value) {
+  if (!std::isfinite(value) || std::fabs(value) > 1e15f || std::trunc(value) != value) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
+// The digits of a hexadecimal number without its prefix or suffix: "0x10", "$10" and
+// "10h" give "10".
+std::string hex_digits(std::string_view text) {
+  for (std::string_view prefix : {"0x", "0X", "$", "&h", "&H"})
+    if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
+  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.remove_suffix(1);
+  return std::string(text);
+}
+
 }  // namespace
 
 std::optional<std::int64_t> assembler_number(std::string_view text) {
@@ -675,9 +691,16 @@ void check_loop(Compilation& c, std::string_view argument, std::string_view star
              " non è un numero intero: l'assemblatore rifiuterà il confronto di fine ciclo");
     return;
   }
-  const auto exit_value = static_cast<std::int64_t>(limit == 255.0f ? 0.0f : limit + 1.0f);
-  const bool whole = static_cast<float>(static_cast<std::int64_t>(limit)) == limit;
+  const std::optional<std::int64_t> whole = whole_number(limit);
+  const std::int64_t exit_value = !whole ? 0 : *whole == 255 ? 0 : *whole + 1;
   auto iterations = [&](std::int64_t from) { return ((exit_value - from - 1) & 0xFF) + 1; };
+  if (!read && limit != 0.0f) {
+    warn(c, Kind::value,
+         "il limite del for " + quoted(limit_trimmed) + " per basz80 vale " + number_text(limit) +
+             ", ma l'assemblatore non lo legge come un numero e rifiuterà il confronto di fine ciclo; scrivere il "
+             "limite in decimale, da 0 a 255");
+    return;
+  }
   if (!read) {
     std::string message = "il limite del for " + quoted(limit_trimmed) +
                           " non è un numero né una costante definita prima: per basz80 vale 0";
@@ -692,13 +715,10 @@ void check_loop(Compilation& c, std::string_view argument, std::string_view star
              " non è un numero intero: l'assemblatore rifiuterà il confronto di fine ciclo");
     return;
   }
-  if (static_cast<std::int64_t>(limit) != *read) {
+  if (*whole != *read) {
     warn(c, Kind::loop,
          "il limite " + quoted(limit_trimmed) + " per basz80 vale " + number_text(limit) + ", non " +
-             std::to_string(*read) + ": in esadecimale si scrive &h" +
-             std::string(limit_trimmed.substr(limit_trimmed.find_first_not_of("0x$&h"))
-                             .substr(0, limit_trimmed.find_last_not_of("h") + 1 -
-                                            limit_trimmed.find_first_not_of("0x$&h"))));
+             std::to_string(*read) + ": in esadecimale si scrive &h" + hex_digits(limit_trimmed));
     return;
   }
   if (*read > 255 || *read < -1) {
@@ -734,11 +754,9 @@ void check_memory_directive(Compilation& c, std::string_view keyword, std::strin
     return;
   }
   // An address is 16 bits: &h8000 reads as -32768, the same address as 32768.
-  if (((static_cast<std::int64_t>(value) - *read) & 0xFFFF) != 0) {
-    std::string digits(text);
-    for (std::string_view prefix : {"0x", "0X", "$"})
-      if (digits.rfind(prefix, 0) == 0) digits.erase(0, prefix.size());
-    if (!digits.empty() && (digits.back() == 'h' || digits.back() == 'H')) digits.pop_back();
+  const std::optional<std::int64_t> whole = whole_number(value);
+  if (!whole || ((*whole - *read) & 0xFFFF) != 0) {
+    const std::string digits = hex_digits(text);
     warn(c, Kind::memory,
          std::string(keyword) + " " + std::string(text) + ": per basz80 vale " + number_text(value) +
              ", non " + std::to_string(*read) + "; in esadecimale si scrive &h" + digits);
