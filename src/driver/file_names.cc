@@ -38,7 +38,11 @@ std::optional<std::string> name_problem(std::string_view name) {
 FileNames resolve_file_names(std::string_view typed_name) {
   const std::string typed(trim_left(trim_right(typed_name)));
   if (ends_in_bas(typed) && exists(typed, false)) return {typed, typed.substr(0, typed.size() - 4) + ".msa"};
+#ifndef _WIN32
+  // Windows folds case itself: there the classic rule below finds the file too, and
+  // names the listing in lower case as the classic compiler did.
   if (exists(typed + ".bas", true)) return {typed + ".bas", typed + ".msa"};
+#endif
   std::string folded = typed;
   fold_case(folded);
   if (exists(folded + ".bas", true)) return {folded + ".bas", folded + ".msa"};

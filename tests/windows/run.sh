@@ -228,7 +228,7 @@ same_file "drive letter at the prompt: listing" "$examples/contatore.msa" "$d/co
 # A missing source named with a drive letter: the message shows the name as given.
 run_windows "$elsewhere" "$no_input" 'Z:\no\such\folder\prog'
 check "missing drive path: status 1" test "$(cat "$elsewhere/status.txt")" = 1
-check "missing drive path: names the file" grep -qF '"z:\no\such\folder\prog.bas"' "$elsewhere/err.txt"
+check "missing drive path: names the file as typed" grep -qF '"Z:\no\such\folder\prog.bas"' "$elsewhere/err.txt"
 
 echo "== options that need tools Windows lacks"
 # Each only once the native build has it. The assembler is not found under wine (a Linux
