@@ -475,6 +475,40 @@ const std::vector<Mistake>& mistakes() {
         "legge "
         "come un numero e rifiuterà il confronto di fine ciclo; scrivere il limite in decimale, da 0 a 255 "
         "[-Wvalore]"}},
+      {"print",
+       true,
+       {"print a", "end"},
+       {"prog.bas:8: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"print\": in "
+        "questo "
+        "dialetto si scrive output #porta, valore [-Wsconosciuta]"}},
+      {"double_equals",
+       true,
+       {"x == 5", "end"},
+       {"prog.bas:8: avviso: l'assegnazione si scrive con un solo =: \"x = 5\"; con due, il secondo finisce "
+        "nel valore e l'assemblatore rifiuterà la riga [-Woperatori]"}},
+      {"declare_with_value",
+       true,
+       {"declare y = 5", "end"},
+       {"prog.bas:8: avviso: declare non dà un valore: dichiara una variabile di nome \"y = 5\"; scrivere "
+        "\"declare y\" e sotto l'assegnazione [-Wvariabile]"}},
+      {"label_twice",
+       true,
+       {"fine:", "fine:", "end"},
+       {"prog.bas:9: avviso: l'etichetta \"fine\" è già definita alla riga 8: l'assemblatore rifiuta la "
+        "seconda; "
+        "cambiare uno dei due nomi [-Wstruttura]"}},
+      {"calls_without_start",
+       false,
+       {"rambottom 32768", "declare a", "gosub s", "end", "sub s", "endsub"},
+       {"prog.bas:3: avviso: gosub, wait, * e / usano lo stack, ma manca start: lo stack non viene mai "
+        "impostato e all'accensione può stare ovunque; scrivere ramtop e start prima del programma "
+        "[-Wmemoria]"}},
+      {"address_past_16_bits",
+       false,
+       {"rambottom 70000", "ramtop 65535", "start", "end"},
+       {"prog.bas:1: avviso: rambottom 70000: gli indirizzi vanno da 0 a 65535, e l'assemblatore ne tiene "
+        "solo "
+        "i 16 bit bassi (4464) [-Wmemoria]"}},
   };
   return table;
 }

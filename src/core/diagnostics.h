@@ -89,8 +89,9 @@ struct WarningNames {
   std::int64_t ramtop_line = 0;
   std::int64_t last_main_line = 0;  ///< the main program's latest statement that produces code
   bool last_main_ends_flow = true;
-  std::int64_t explained_line = 0;  ///< the latest line whose mistake a warning explained already
-  bool generated = false;           ///< compiling a statement basz80 built itself (next)
+  std::int64_t first_call_line = 0;  ///< the first gosub, wait, * or /, which use the stack
+  std::int64_t explained_line = 0;   ///< the latest line whose mistake a warning explained already
+  bool generated = false;            ///< compiling a statement basz80 built itself (next)
 };
 
 /// Where warnings go as they are found: when `hook` is set, each message line is handed

@@ -106,6 +106,7 @@ void emit_computation(Compilation& c, unsigned operators, std::string_view left_
     emit_instruction(c, "LD BC,", right.text.view());
     emit_instruction(c, kOperators[kMultiply].instruction);
     c.state.multiply_used = true;
+    note_call(c);
   }
   if ((operators & (1U << kDivide)) != 0) {
     emit_instruction(c, "LD HL,", left.text.view());
@@ -118,6 +119,7 @@ void emit_computation(Compilation& c, unsigned operators, std::string_view left_
     }
     emit_instruction(c, kOperators[kDivide].instruction);
     c.state.divide_used = true;
+    note_call(c);
   }
 }
 
@@ -150,6 +152,7 @@ bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
   }
 
   const OperandText destination = address_operand(c, destination_slot(c, destination_name));
+  check_assignment_sign(c, destination_name, right_side);
   if (!any) {
     emit_instruction(c, "LD A,", resolve(c, right_side, OperandUse::byte).text.view());
   } else if (cut == 0) {

@@ -341,6 +341,38 @@ std::string_view nearest_keyword(std::string_view word) {
   return best;
 }
 
+// Words of other BASICs that beginners write, with what this dialect writes instead.
+struct OtherBasic {
+  std::string_view word;
+  std::string_view instead;
+};
+constexpr OtherBasic kOtherBasics[] = {
+    {"print", "output #porta, valore"},
+    {"out", "output #porta, valore"},
+    {"inp", "input #porta, variabile"},
+    {"return", "endsub, alla fine della sub"},
+    {"dim", "declare nome"},
+    {"const", "static nome = valore"},
+    {"stop", "end"},
+    {"call", "gosub nome"},
+    {"delay", "wait conteggio"},
+    {"pause", "wait conteggio"},
+    {"sleep", "wait conteggio"},
+    {"endfor", "next"},
+    {"loop", "goto con un'etichetta (loop: da solo su una riga è un'etichetta)"},
+    {"while", "if e goto con un'etichetta"},
+    {"wend", "goto all'etichetta dell'inizio del ciclo"},
+    {"elseif", "else e poi un if dentro"},
+    {"poke", "un blocco asm"},
+    {"peek", "un blocco asm"},
+};
+
+std::string_view other_basic(std::string_view word) {
+  for (const OtherBasic& other : kOtherBasics)
+    if (other.word == word) return other.instead;
+  return {};
+}
+
 bool is_keyword(std::string_view word) {
   return std::find(std::begin(kKeywords), std::end(kKeywords), word) != std::end(kKeywords);
 }
@@ -584,6 +616,19 @@ void check_expression(Compilation& c, std::string_view destination, std::string_
   explain(c, Kind::operators, message);
 }
 
+void check_assignment_sign(Compilation& c, std::string_view destination, std::string_view right_side) {
+  if (!warns(c, Kind::operators) || right_side.empty() || right_side.front() != '=') return;
+  explain(c, Kind::operators,
+          "l'assegnazione si scrive con un solo =: \"" + std::string(destination) + " = " +
+              std::string(trim(right_side.substr(1))) +
+              "\"; con due, il secondo finisce nel valore e "
+              "l'assemblatore rifiuterà la riga");
+}
+
+void note_call(Compilation& c) {
+  if (c.names.first_call_line == 0) c.names.first_call_line = c.line_number;
+}
+
 void check_condition(Compilation& c, std::string_view argument) {
   if (!warns(c, Kind::condition)) return;
   struct Pair {
@@ -697,7 +742,8 @@ void check_loop(Compilation& c, std::string_view argument, std::string_view star
   if (!read && limit != 0.0f) {
     warn(c, Kind::value,
          "il limite del for " + quoted(limit_trimmed) + " per basz80 vale " + number_text(limit) +
-             ", ma l'assemblatore non lo legge come un numero e rifiuterà il confronto di fine ciclo; scrivere il "
+             ", ma l'assemblatore non lo legge come un numero e rifiuterà il confronto di fine ciclo; "
+             "scrivere il "
              "limite in decimale, da 0 a 255");
     return;
   }
@@ -746,6 +792,13 @@ void check_memory_directive(Compilation& c, std::string_view keyword, std::strin
   if (!warns(c, Kind::memory)) return;
   const std::string_view text = trim(argument.substr(0, trailing_comment(argument)));
   const std::optional<std::int64_t> read = assembler_number(text);
+  if (read && (*read < 0 || *read > 65535)) {
+    warn(c, Kind::memory,
+         std::string(keyword) + " " + std::string(text) +
+             ": gli indirizzi vanno da 0 a 65535, e l'assemblatore ne tiene solo i 16 bit bassi (" +
+             std::to_string(*read & 0xFFFF) + ")");
+    return;
+  }
   if (!read) {
     warn(c, Kind::memory,
          std::string(keyword) + " " + quoted(text) + ": non è un numero, e per basz80 vale " +
@@ -890,6 +943,8 @@ void warn_ignored_line(Compilation& c, std::string_view line, std::string_view k
   std::string message = "riga ignorata, non produce codice: parola chiave sconosciuta " + quoted(keyword);
   if (keyword.find('\t') != std::string_view::npos)
     message += " (contiene una tabulazione al posto di uno spazio)";
+  else if (const std::string_view instead = other_basic(keyword); !instead.empty())
+    message += ": in questo dialetto si scrive " + std::string(instead);
   else if (const std::string_view nearest = nearest_keyword(keyword); !nearest.empty())
     message += ": forse " + quoted(nearest) + "?";
   warn(c, Kind::unknown, message);
@@ -910,6 +965,13 @@ void note_declaration(Compilation& c, std::string_view name, bool by_declare) {
   if (comment || c.names.explained_line == c.line_number ||
       name.find_first_of(", ") == std::string_view::npos)
     return;
+  if (by_declare && name.find('=') != std::string_view::npos) {
+    warn(c, Kind::variable,
+         "declare non dà un valore: dichiara una variabile di nome " + quoted(name) +
+             "; scrivere \"declare " + std::string(trim(name.substr(0, name.find('=')))) +
+             "\" e sotto l'assegnazione");
+    return;
+  }
   if (by_declare)
     warn(c, Kind::variable,
          "declare dichiara una sola variabile, di nome " + quoted(name) +
@@ -936,7 +998,12 @@ void note_constant(Compilation& c, std::string_view name, std::string_view value
 void note_label_definition(Compilation& c, std::string_view label) {
   if (!c.options.warnings) return;
   label = trim(label.substr(0, label.find(';')));
-  c.names.labels.emplace(label, c.line_number);
+  if (const auto [at, added] = c.names.labels.emplace(label, c.line_number); !added) {
+    warn(c, Kind::structure,
+         "l'etichetta " + quoted(label) + " è già definita alla riga " + std::to_string(at->second) +
+             ": l'assemblatore rifiuta la seconda; cambiare uno dei due nomi");
+    return;
+  }
   if (const std::string reading = named_like(label); !reading.empty())
     warn(c, Kind::register_name,
          "l'etichetta " + quoted(label) + " ha il nome " + reading +
@@ -982,6 +1049,11 @@ void finish_warnings(Compilation& c) {
         std::string("il programma principale finisce qui senza end né goto: la CPU prosegue nelle ") +
             (c.spool.empty() ? "routine di supporto" : "subroutine") +
             " come se fossero chiamate; aggiungere end");
+  if (c.names.first_call_line != 0 && !c.state.start_seen && c.names.ramtop_line == 0)
+    add(c.names.first_call_line, Kind::memory,
+        "gosub, wait, * e / usano lo stack, ma manca start: lo stack non viene mai impostato e "
+        "all'accensione "
+        "può stare ovunque; scrivere ramtop e start prima del programma");
   if (c.names.ramtop_line != 0 && !c.state.start_seen)
     add(c.names.ramtop_line, Kind::memory,
         "ramtop senza start: lo stack non viene mai impostato (è start che carica SP con ramtop)");

@@ -60,6 +60,10 @@ void check_quoted_letters(Compilation& c, std::string_view original);
 /// Warns about a line that produces nothing, saying why.
 void warn_ignored_line(Compilation& c, std::string_view line, std::string_view keyword);
 
+/// Warns about "==" where an assignment has "=".
+void check_assignment_sign(Compilation& c, std::string_view destination, std::string_view right_side);
+/// Remembers a statement that calls, and so needs the stack that start sets.
+void note_call(Compilation& c);
 /// Remembers a declared variable (and warns when no rambottom came before it);
 /// `by_declare` false for the destination of an assignment, declared on the spot.
 void note_declaration(Compilation& c, std::string_view name, bool by_declare);

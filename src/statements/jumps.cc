@@ -17,6 +17,7 @@ void compile_goto(Compilation& c, std::string_view argument) {
 
 void compile_gosub(Compilation& c, std::string_view argument) {
   check_jump_target(c, "gosub", argument);
+  note_call(c);
   note_label_use(c, argument);
   emit_instruction(c, "CALL ", argument);
 }

@@ -45,6 +45,7 @@ void compile_rotate(Compilation& c, std::string_view argument) {
 
 void compile_wait(Compilation& c, std::string_view argument) {
   c.state.wait_used = true;
+  note_call(c);
   const std::optional<int> slot = find_variable(c, argument);
   check_operand(c, argument, slot.has_value(), OperandUse::wait_count);
   if (slot)
