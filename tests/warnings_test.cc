@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "driver/command_line.h"
 #include "driver/compile.h"
 
 namespace basz80 {
@@ -552,6 +553,15 @@ TEST(Warnings, WholeProgramOnesComeLastInLineOrder) {
   std::vector<std::string> lines;
   for (const std::string& w : result.warnings) lines.push_back(w.substr(0, w.find(": avviso")));
   EXPECT_EQ(lines, (std::vector<std::string>{"prog.bas:4", "prog.bas:2", "prog.bas:3", "prog.bas:5"}));
+}
+
+TEST(Warnings, HelpListsEveryKindWithItsExample) {
+  const std::string help = kHelpText;
+  for (const WarningKindInfo& info : kWarningKinds) {
+    const std::string line = "    " + std::string(info.name) + std::string(18 - info.name.size(), ' ') +
+                             std::string(info.example) + "\n";
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
 }
 
 TEST(Warnings, KindsHaveDistinctNamesAndExamples) {
