@@ -123,13 +123,12 @@ void compile_line(Compilation& c, std::string_view line) {
   }
 
   if (const Statement* statement = find_statement(keyword)) {
-    check_statement_line(c, line, keyword);
+    if (c.options.warnings) check_statement_line(c, line, keyword);
     if (statement->flow != Flow::none) note_main_statement(c, statement->flow == Flow::stops);
     statement->compile(c, argument);
     return;
   }
-  const bool assignment = find_byte(line, '=') != std::string_view::npos;
-  if (assignment) {
+  if (c.options.warnings && find_byte(line, '=') != std::string_view::npos) {
     check_numbered_line(c, keyword);
     check_statement_line(c, line, keyword);
   }

@@ -164,7 +164,7 @@ bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
   } else {
     // A second operator: two kinds cut, or one kind found again after its first place.
     bool several = std::popcount(cut) > 1;
-    if (!several) {
+    if (!several && c.options.warnings) {
       const auto op = static_cast<std::size_t>(std::countr_zero(cut));
       const std::string_view searched = kOperators[op].searched;
       several = right_side.find(searched, static_cast<std::size_t>(offset[op]) - 1 + searched.size()) !=

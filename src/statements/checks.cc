@@ -454,7 +454,7 @@ bool looks_numeric(std::string_view text) {
 
 bool is_constant(const Compilation& c, std::string_view name) { return c.constant_values.count(name) != 0; }
 
-void check_operand(Compilation& c, std::string_view name, bool is_variable, OperandUse use) {
+void check_operand_text(Compilation& c, std::string_view name, bool is_variable, OperandUse use) {
   if (!c.options.warnings || c.names.generated || c.names.explained_line == c.line_number) return;
   if (name.empty()) {
     if (!is_variable) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace basz80 {
+#include "core/compilation.h"
 
-struct Compilation;
+namespace basz80 {
 
 /// Where the value of an operand goes, which decides the numbers that fit.
 enum class OperandUse {
@@ -29,7 +29,12 @@ bool is_constant(const Compilation& c, std::string_view name);
 
 /// Warns about an operand that is not what it looks like: empty, out of range, a name
 /// the assembler reads as a register, a comment glued to it, an undeclared name.
-void check_operand(Compilation& c, std::string_view name, bool is_variable, OperandUse use);
+void check_operand_text(Compilation& c, std::string_view name, bool is_variable, OperandUse use);
+/// check_operand_text when warnings are on; inline, since every operand passes here.
+inline void check_operand(Compilation& c, std::string_view name, bool is_variable, OperandUse use) {
+  // A variable's name is right as it is, unless it is the empty one.
+  if (c.options.warnings && (!is_variable || name.empty())) check_operand_text(c, name, is_variable, use);
+}
 /// Warns about a port number that does not fit, or a variable used as a port.
 void check_port(Compilation& c, std::string_view port);
 /// Warns about the parts of an assignment's right side: more than one operator.
