@@ -96,6 +96,15 @@ TEST(Robustness, SubroutineSectionIsReadBackLikeAFile) {
   EXPECT_EQ(wide.message, "basz80: errore: riga più lunga di 32767 caratteri");
   EXPECT_TRUE(wide.listing == "              HALT\r\n; subroutines usate nel programma\r\ns:\r\n")
       << wide.listing.substr(0, 120);
+  // Read back, the section is no source: a byte-order mark starting it stays.
+  const auto marked = compile_text(
+      "end\r\nsub \xEF\xBB\xBF"
+      "s\r\ngoto " +
+      std::string(32760, 'x') + "\r\nendsub\r\n");
+  EXPECT_TRUE(marked.listing ==
+              "              HALT\r\n; subroutines usate nel programma\r\n\xEF\xBB\xBF"
+              "s:\r\n")
+      << marked.listing.substr(0, 120);
 }
 
 }  // namespace

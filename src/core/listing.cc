@@ -33,9 +33,9 @@ void append_subroutine_section(Compilation& c) {
     }
   };
   if (c.spool.spilled())
-    read_back(LineReader(c.spool.rewound_spill()));
+    read_back(LineReader(c.spool.rewound_spill(), LineReader::Start::text));
   else
-    read_back(LineReader(c.spool.completed()));
+    read_back(LineReader(c.spool.completed(), LineReader::Start::text));
 }
 
 }  // namespace basz80

@@ -33,6 +33,10 @@ class LineReader {
  public:
   /// Reads from bytes held by the caller, which must outlive the reader.
   explicit LineReader(std::string_view bytes);
+  /// The same for text that is not a source, where a byte-order mark is ordinary bytes.
+  enum class Start { source, text };
+  LineReader(std::string_view bytes, Start start) : LineReader(bytes) { started_ = start == Start::text; }
+  LineReader(std::FILE* file, Start start) : LineReader(file) { started_ = start == Start::text; }
   /// Reads from an open file, a large block at a time.
   explicit LineReader(std::FILE* file);
 
