@@ -8,7 +8,6 @@
 #include "core/diagnostics.h"
 #include "core/emit.h"
 #include "statements/checks.h"
-#include "statements/passthrough.h"
 #include "statements/statements.h"
 #include "symbols/variables.h"
 #include "text/text.h"

@@ -1,8 +1,7 @@
-#include "statements/passthrough.h"
-
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/statements.h"
 #include "text/failure.h"
 #include "text/number.h"
 #include "text/text.h"

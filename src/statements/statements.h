@@ -58,4 +58,19 @@ void compile_rotate(Compilation& c, std::string_view argument);
 // wait COUNT
 void compile_wait(Compilation& c, std::string_view argument);
 
+// Statements that carry source text into the listing or set the memory layout.
+
+// NAME:
+void write_label(Compilation& c, std::string_view label);
+// rem TEXT   |   ' TEXT
+void compile_comment(Compilation& c, std::string_view argument);
+// asm ... endasm
+void compile_asm_block(Compilation& c, std::string_view argument);
+// ramtop ADDRESS
+void compile_ramtop(Compilation& c, std::string_view argument);
+// rambottom ADDRESS
+void compile_rambottom(Compilation& c, std::string_view argument);
+// start
+void compile_start(Compilation& c, std::string_view argument);
+
 }  // namespace basz80
