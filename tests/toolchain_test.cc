@@ -137,6 +137,17 @@ TEST_F(Toolchain, RejectedProgramsNameTheBasicLineAndLeaveNoImage) {
   }
 }
 
+TEST_F(Toolchain, ASourceThatFailsLeavesNoOlderImage) {
+  write_file(dir_ / "r.bas", "rambottom 32768\r\nstart\r\noutput #1 x\r\n");
+  write_file(dir_ / "r.hex", "an older image");
+  write_file(dir_ / "r.bin", "an older image");
+  const RunResult r = run({"--hex", "--bin", "r"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "r.bas:3: errore: manca \",\" nell'istruzione output\n");
+  EXPECT_FALSE(fs::exists(dir_ / "r.hex"));
+  EXPECT_FALSE(fs::exists(dir_ / "r.bin"));
+}
+
 TEST_F(Toolchain, LayoutsThatCannotWorkAreErrors) {
   const std::vector<Rejected> rows = {
       {"no rambottom", "declare a\r\nstart\r\na = 1\r\nend\r\n",

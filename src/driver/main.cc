@@ -72,11 +72,14 @@ int run(const basz80::CommandLine& command_line) {
   if (!command_line.listing_name.empty()) files.listing = command_line.listing_name;
   const CompileResult result = compile_file(files.source, files.listing, command_line.options,
                                             [](const std::string& warning) { print_error(warning); });
+  const std::string base = std::filesystem::path(files.listing).replace_extension().string();
   if (!result.ok) {
+    remove_outputs(command_line.tools, base);
     print_error(result.message);
     return 1;
   }
   if (command_line.options.warnings_are_errors && result.warning_count > 0) {
+    remove_outputs(command_line.tools, base);
     print_failure("avvisi trattati come errori (-Werror)");
     return 1;
   }
@@ -84,7 +87,6 @@ int run(const basz80::CommandLine& command_line) {
   const Options& o = command_line.options;
   const bool layout_warnings =
       o.warnings && (o.silenced & (1U << static_cast<unsigned>(WarningKind::memory))) == 0;
-  const std::string base = std::filesystem::path(files.listing).replace_extension().string();
   return run_toolchain(command_line.tools, result.program, result.facts, base, files.source,
                        o.warnings_are_errors, layout_warnings);
 }

@@ -113,6 +113,12 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program,
 
 bool has_board() { return BASZ80_HAS_BOARD != 0; }
 
+void remove_outputs(const ToolchainOptions& options, const std::string& base) {
+  if (options.hex) remove_stale(base + ".hex");
+  if (options.bin) remove_stale(base + ".bin");
+  if (options.map) remove_stale(base + ".map");
+}
+
 void collect_program(const Compilation& c, Listing& listing, ProgramFacts& facts) {
   listing.origins.clear();
   for (const std::int64_t origin : c.facts.listing_origins) {
@@ -183,9 +189,7 @@ bool parse_address(const std::string& text, std::uint32_t& address) {
 int run_toolchain(const ToolchainOptions& options, const Listing& listing, const ProgramFacts& facts,
                   const std::string& base, const std::string& source_name, bool warnings_are_errors,
                   bool warnings) {
-  if (options.hex) remove_stale(base + ".hex");
-  if (options.bin) remove_stale(base + ".bin");
-  if (options.map) remove_stale(base + ".map");
+  remove_outputs(options, base);
   try {
     const AssemblerSettings settings = AssemblerSettings::from_environment();
     std::optional<AssembledProgram> binary;

@@ -49,6 +49,10 @@ int run_toolchain(const ToolchainOptions& options, const Listing& listing, const
                   const std::string& base, const std::string& source_name, bool warnings_are_errors,
                   bool warnings);
 
+/// Removes the HEX, binary and map files that `options` ask for, left by an older run,
+/// so that a run that fails leaves none that could be loaded by mistake.
+void remove_outputs(const ToolchainOptions& options, const std::string& base);
+
 /// True when this build has the simulated board.
 bool has_board();
 
