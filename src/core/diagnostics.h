@@ -7,7 +7,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -78,15 +77,12 @@ struct TextHash {
 
 /// What the warnings keep of the program they have seen, for the checks at the end.
 struct WarningNames {
-  std::set<std::string, std::less<>> constants;
   /// With the line that defines each. Hashed: a program of many labels looks up one
   /// per goto and gosub.
   std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> labels;
   std::map<std::string, std::int64_t, std::less<>> variables;  ///< with the line that declares each
   std::vector<std::pair<std::int64_t, std::string>> label_uses;
-  bool rambottom_seen = false;
   bool variable_without_rambottom = false;
-  std::int64_t ramtop_line = 0;
   std::int64_t last_main_line = 0;  ///< the main program's latest statement that produces code
   bool last_main_ends_flow = true;
   std::int64_t first_call_line = 0;  ///< the first gosub, wait, * or /, which use the stack

@@ -11,6 +11,7 @@
 #include "assembler/map_text.h"
 #include "core/compilation.h"
 #include "driver/platform.h"
+#include "statements/checks.h"
 #include "support/routines.h"
 #include "text/failure.h"
 #include "text/output_file.h"
@@ -152,37 +153,9 @@ void collect_program(const Compilation& c, Listing& listing, ProgramFacts& facts
 }
 
 bool parse_address(const std::string& text, std::uint32_t& address) {
-  std::string_view digits = trim(text);
-  int base = 10;
-  if (digits.size() > 2 && digits[0] == '&' && (digits[1] == 'h' || digits[1] == 'H')) {
-    digits.remove_prefix(2);
-    base = 16;
-  } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    digits.remove_prefix(2);
-    base = 16;
-  } else if (digits.size() > 1 && digits[0] == '$') {
-    digits.remove_prefix(1);
-    base = 16;
-  } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
-    digits.remove_suffix(1);
-    base = 16;
-  }
-  if (digits.empty() || digits.size() > 6) return false;
-  std::uint32_t value = 0;
-  for (char ch : digits) {
-    int d;
-    if (ch >= '0' && ch <= '9')
-      d = ch - '0';
-    else if (base == 16 && ch >= 'a' && ch <= 'f')
-      d = ch - 'a' + 10;
-    else if (base == 16 && ch >= 'A' && ch <= 'F')
-      d = ch - 'A' + 10;
-    else
-      return false;
-    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
-  }
-  if (value > 0xFFFF) return false;
-  address = value;
+  const std::optional<std::int64_t> value = assembler_number(text);
+  if (!value || *value < 0 || *value > 0xFFFF) return false;
+  address = static_cast<std::uint32_t>(*value);
   return true;
 }
 

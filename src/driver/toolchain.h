@@ -39,7 +39,8 @@ struct ToolchainOptions {
 /// compilation whose facts were kept.
 void collect_program(const Compilation& c, Listing& listing, ProgramFacts& facts);
 
-/// Reads a --org address: 32768, &h8000, 8000h, 0x8000, $8000. False when it is none.
+/// Reads a --org address as the assembler reads a number (32768, &h8000, 8000h, 0x8000,
+/// $8000), from 0 to 65535. False when it is none.
 bool parse_address(const std::string& text, std::uint32_t& address);
 
 /// Assembles the listing and writes what was asked; runs the board with --run. Prints

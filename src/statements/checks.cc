@@ -431,8 +431,6 @@ void check_next(Compilation& c, std::string_view argument, std::string_view vari
 
 void check_memory_directive(Compilation& c, std::string_view keyword, std::string_view argument,
                             float value) {
-  if (keyword == "rambottom") c.names.rambottom_seen = true;
-  if (keyword == "ramtop") c.names.ramtop_line = c.line_number;
   if (!warns(c, Kind::memory)) return;
   const std::string_view text = trim(argument.substr(0, trailing_comment(argument)));
   const std::optional<std::int64_t> read = assembler_number(text);

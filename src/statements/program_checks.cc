@@ -17,7 +17,7 @@ void note_declaration(Compilation& c, std::string_view name, bool by_declare) {
   if (!c.options.warnings) return;
   const bool comment = by_declare && check_glued_comment(c, name, Semicolon::changes_the_name);
   c.names.variables.emplace(name, c.line_number);
-  if (!c.names.rambottom_seen && !c.names.variable_without_rambottom) {
+  if (c.facts.ram_bottom_line == 0 && !c.names.variable_without_rambottom) {
     c.names.variable_without_rambottom = true;
     warn(c, Kind::memory,
          "variabile " + quoted(name) + " all'indirizzo " +
@@ -50,7 +50,6 @@ void note_declaration(Compilation& c, std::string_view name, bool by_declare) {
 void note_constant(Compilation& c, std::string_view name, std::string_view value) {
   if (!c.options.warnings) return;
   name = trim(name);
-  c.names.constants.emplace(name);
   check_glued_comment(c, value, Semicolon::harmless);
   if (const std::string reading = named_like(name); !reading.empty())
     warn(c, Kind::register_name,
@@ -112,13 +111,13 @@ void finish_warnings(Compilation& c) {
         std::string("il programma principale finisce qui senza end né goto: la CPU prosegue nelle ") +
             (c.spool.empty() ? "routine di supporto" : "subroutine") +
             " come se fossero chiamate; aggiungere end");
-  if (c.names.first_call_line != 0 && !c.state.start_seen && c.names.ramtop_line == 0)
+  if (c.names.first_call_line != 0 && !c.state.start_seen && c.facts.ram_top_line == 0)
     add(c.names.first_call_line, Kind::memory,
         "gosub, wait, * e / usano lo stack, ma manca start: lo stack non viene mai impostato e "
         "all'accensione "
         "può stare ovunque; scrivere ramtop e start prima del programma");
-  if (c.names.ramtop_line != 0 && !c.state.start_seen)
-    add(c.names.ramtop_line, Kind::memory,
+  if (c.facts.ram_top_line != 0 && !c.state.start_seen)
+    add(c.facts.ram_top_line, Kind::memory,
         "ramtop senza start: lo stack non viene mai impostato (è start che carica SP con ramtop)");
   std::stable_sort(found.begin(), found.end(),
                    [](const Warning& a, const Warning& b) { return a.line < b.line; });
