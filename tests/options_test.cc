@@ -146,9 +146,12 @@ TEST(Warnings, AFileRunHandsEachWarningToTheHookAsItIsFound) {
   std::filesystem::create_directories(dir);
   const std::string source = (dir / "p.bas").string();
   std::ofstream(source, std::ios::binary) << lines({"prnt a", "goto fine", "end x"});
-  std::vector<std::string> seen;
-  const basz80::CompileResult r = basz80::compile_file(
-      source, (dir / "p.msa").string(), {}, [&seen](const std::string& line) { seen.push_back(line); });
+  struct Lines : basz80::DiagnosticSink {
+    std::vector<std::string> seen;
+    void report(const basz80::Diagnostic& d) override { seen.push_back(basz80::format_diagnostic(d)); }
+  } sink;
+  const std::vector<std::string>& seen = sink.seen;
+  const basz80::CompileResult r = basz80::compile_file(source, (dir / "p.msa").string(), {}, &sink);
   std::filesystem::remove_all(dir);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.warnings, std::vector<std::string>{});  // none kept

@@ -105,12 +105,12 @@ std::string_view rest_of_line(std::string_view text, std::size_t pos) {
       find_line_starting(err, kMessage, on_line == std::string_view::npos ? 0 : on_line);
   if (message_pos == std::string_view::npos)
     throw CompileError("l'assemblatore ha rifiutato il listato (codice di uscita " +
-                           std::to_string(exit_code) + ") senza dire perché" +
-                           (trim(err).empty() ? "" : ": " + std::string(trim(err))),
-                       kNoLine);
+                           std::to_string(exit_code) + ") senza dire perché",
+                       kNoLine)
+        .with_tool_text(std::string(trim(err)));
   const std::string message(rest_of_line(err, message_pos + kMessage.size()));
   if (on_line == std::string_view::npos)
-    throw CompileError("l'assemblatore ha rifiutato il listato: " + message, kNoLine);
+    throw CompileError("l'assemblatore ha rifiutato il listato", kNoLine).with_tool_text(message);
 
   const std::size_t number = std::strtoul(err.data() + on_line + kOnLine.size(), nullptr, 10);
   // A file the listing includes has lines of its own.
@@ -119,17 +119,21 @@ std::string_view rest_of_line(std::string_view text, std::size_t pos) {
   const std::size_t of_file = where.find(kOfFile);
   if (of_file != std::string_view::npos && where.substr(of_file + kOfFile.size()) != source.string())
     throw CompileError("l'assemblatore rifiuta la riga " + std::to_string(number) + " del file \"" +
-                           std::string(where.substr(of_file + kOfFile.size())) + "\": " + message,
-                       kNoLine);
+                           std::string(where.substr(of_file + kOfFile.size())) + "\"",
+                       kNoLine)
+        .with_tool_text(message);
   if (number == 0 || number > lines.size())
-    throw CompileError(
-        "l'assemblatore rifiuta la riga " + std::to_string(number) + " del listato: " + message, kNoLine);
+    throw CompileError("l'assemblatore rifiuta la riga " + std::to_string(number) + " del listato", kNoLine)
+        .with_tool_text(message);
   const std::string quoted = "l'assemblatore rifiuta \"" + std::string(trim(lines[number - 1])) + "\"";
   const LineOrigin origin = number <= listing.origins.size() ? listing.origins[number - 1] : LineOrigin{};
-  if (origin.line > 0) throw CompileError(quoted + ": " + message, error_line(origin.line));
+  if (origin.line > 0) throw CompileError(quoted, error_line(origin.line)).with_tool_text(message);
   if (!origin.routine.empty())
-    throw CompileError(quoted + " nella routine " + origin.routine + ": " + message, kNoLine);
-  throw CompileError(quoted + " alla riga " + std::to_string(number) + " del listato: " + message, kNoLine);
+    throw CompileError(quoted + " nella routine " + origin.routine, kNoLine)
+        .with_tool_text(message)
+        .in_routine(origin.routine);
+  throw CompileError(quoted + " alla riga " + std::to_string(number) + " del listato", kNoLine)
+      .with_tool_text(message);
 }
 
 std::string seconds_text(std::chrono::milliseconds limit) {
@@ -190,14 +194,38 @@ bool has_directive(std::string_view line, std::initializer_list<std::string_view
 
 bool is_org(std::string_view line) { return has_directive(line, {"ORG"}); }
 
+bool is_end(std::string_view line) { return has_directive(line, {"END"}); }
+
 std::string marker(std::size_t line) { return std::string(kMarker) + std::to_string(line); }
 
-/// The listing with a marker before each line (outside macro bodies) and after the last.
-std::string marked_listing(const std::vector<std::string_view>& lines) {
+bool same_origin(const LineOrigin& a, const LineOrigin& b) {
+  return a.line == b.line && a.routine == b.routine;
+}
+
+/// True when listing line `i` (from 1) starts a run of lines that belong together: the
+/// first line, a line of another BASIC line or routine than the one before, an ORG and
+/// the line after it, an END. One marker per run is enough to find each BASIC line's
+/// bytes, and costs pasmo far less than one per listing line.
+bool starts_run(const std::vector<std::string_view>& lines, const std::vector<LineOrigin>& origins,
+                std::size_t i) {
+  if (i == 1 || i > lines.size()) return true;
+  const LineOrigin here = i <= origins.size() ? origins[i - 1] : LineOrigin{};
+  const LineOrigin before = i - 1 <= origins.size() ? origins[i - 2] : LineOrigin{};
+  return !same_origin(here, before) || is_org(lines[i - 1]) || is_org(lines[i - 2]) || is_end(lines[i - 1]);
+}
+
+/// The listing with a marker before each run of lines (outside macro bodies) and after
+/// the last line; `marked[i]` is set for each listing line i (from 1) that has one.
+std::string marked_listing(const std::vector<std::string_view>& lines, const std::vector<LineOrigin>& origins,
+                           std::vector<bool>& marked) {
   std::string text;
+  marked.assign(lines.size() + 2, false);
   int depth = 0;
   for (std::size_t i = 0; i <= lines.size(); ++i) {
-    if (depth == 0) text += marker(i + 1) + ":\r\n";
+    if (depth == 0 && starts_run(lines, origins, i + 1)) {
+      text += marker(i + 1) + ":\r\n";
+      marked[i + 1] = true;
+    }
     if (i == lines.size()) break;
     text.append(lines[i]).append("\r\n");
     if (has_directive(lines[i], {"MACRO", "REPT", "IRP", "IRPC"}))
@@ -206,6 +234,14 @@ std::string marked_listing(const std::vector<std::string_view>& lines) {
       --depth;
   }
   return text;
+}
+
+/// True when an ORG after the first line may place bytes apart from the rest, so that
+/// the image's extent alone does not tell where its bytes are.
+bool has_later_org(const std::vector<std::string_view>& lines) {
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (lines[i].find_first_of("Oo") != std::string_view::npos && is_org(lines[i])) return true;
+  return false;
 }
 
 /// pasmo's symbol file: one "NAME\t\tEQU 0ABCDH" line per symbol.
@@ -230,7 +266,8 @@ void fill_code(AddressMap& map, const std::vector<std::string_view>& lines,
                const std::unordered_map<std::string, std::uint32_t>& symbols) {
   std::vector<std::optional<std::uint32_t>> at(lines.size() + 2);
   for (std::size_t i = 1; i < at.size(); ++i)
-    if (const auto found = symbols.find(marker(i)); found != symbols.end()) at[i] = found->second;
+    if (i > lines.size() || starts_run(lines, origins, i))
+      if (const auto found = symbols.find(marker(i)); found != symbols.end()) at[i] = found->second;
   map.org = !lines.empty() && is_org(lines[0]) && at.size() > 2 && at[2] ? *at[2] : at[1].value_or(0);
   std::uint32_t address = map.org;
   for (std::size_t i = 1; i <= lines.size(); ++i) {
@@ -259,14 +296,10 @@ void fill_code(AddressMap& map, const std::vector<std::string_view>& lines,
   for (const CodeRange& range : map.code) map.code_end = std::max(map.code_end, range.end);
 }
 
-AddressMap build_map(const Listing& listing, const ProgramFacts& facts,
-                     const std::unordered_map<std::string, std::uint32_t>& symbols) {
+/// What the map holds of the program's memory apart from its code.
+AddressMap memory_map(const ProgramFacts& facts) {
   AddressMap map;
-  fill_code(map, split_lines(listing.text), listing.origins, symbols);
   map.variables = facts.variables;
-  for (const NamedLine& label : facts.labels)
-    if (const auto found = symbols.find(label.name); found != symbols.end())
-      map.labels.push_back({label.name, found->second, label.line});
   map.constants = facts.constants;
   map.ram_bottom = facts.ram_bottom;
   if (facts.start_sets_stack) {
@@ -275,6 +308,27 @@ AddressMap build_map(const Listing& listing, const ProgramFacts& facts,
   }
   return map;
 }
+
+AddressMap per_line_map(const std::vector<std::string_view>& lines, const Listing& listing,
+                        const ProgramFacts& facts,
+                        const std::unordered_map<std::string, std::uint32_t>& symbols) {
+  AddressMap map = memory_map(facts);
+  fill_code(map, lines, listing.origins, symbols);
+  for (const NamedLine& label : facts.labels)
+    if (const auto found = symbols.find(label.name); found != symbols.end())
+      map.labels.push_back({label.name, found->second, label.line});
+  return map;
+}
+
+/// The program as one range from its first address, when pasmo's binary is all there is.
+AddressMap extent_map(const Listing& listing, const ProgramFacts& facts, std::size_t image_size) {
+  AddressMap map = memory_map(facts);
+  map.org = listing.origin;
+  map.code_end = listing.origin + static_cast<std::uint32_t>(image_size);
+  if (image_size > 0) map.code.push_back({map.org, map.code_end, 0, {}});
+  return map;
+}
+
 }  // namespace
 
 AssemblerSettings AssemblerSettings::from_environment() {
@@ -303,32 +357,52 @@ fs::path find_assembler(const AssemblerSettings& settings) {
   throw CompileError(kMissingPasmo, kNoLine);
 }
 
-AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, ImageFormat format,
+// pasmo's warning when the code wraps past FFFFh to address 0.
+constexpr std::string_view kPast64k = "64KB limit passed";
+
+AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, Addresses addresses,
                           const AssemblerSettings& settings) {
   const fs::path pasmo = find_assembler(settings);
   TempDir dir;
+  const std::vector<std::string_view> lines = split_lines(listing.text);
   const fs::path source = dir.path() / "programma.asm";
-  const fs::path image = dir.path() / (format == ImageFormat::binary ? "programma.bin" : "programma.hex");
-  write_file(source, listing.text);
-  const ProcessResult result =
-      run_pasmo(pasmo, {format == ImageFormat::binary ? "--bin" : "--hex", source.string(), image.string()},
-                dir, settings);
-  if (result.exit_code != 0)
-    throw_rejection(result.err, result.exit_code, source, listing, split_lines(listing.text));
+  const fs::path binary = dir.path() / "programma.bin";
+  // The listing as it stands, once: what the assembler says of it is what the user
+  // would see running pasmo by hand.
+  auto assemble_plain = [&] {
+    write_file(source, listing.text);
+    const ProcessResult result = run_pasmo(pasmo, {"--bin", source.string(), binary.string()}, dir, settings);
+    if (result.exit_code != 0) throw_rejection(result.err, result.exit_code, source, listing, lines);
+    return result;
+  };
+
   AssembledProgram program;
-  program.image = read_file(image);
+  if (addresses == Addresses::extent && !has_later_org(lines)) {
+    const ProcessResult result = assemble_plain();
+    // Past 64 KiB pasmo wraps to address 0 and warns; where the code crosses the end
+    // needs the address of each line.
+    if (result.err.find(kPast64k) == std::string::npos) {
+      program.image = read_file(binary);
+      program.map = extent_map(listing, facts, program.image.size());
+      return program;
+    }
+  }
 
   const fs::path marked = dir.path() / "indirizzi.asm";
-  const fs::path marked_binary = dir.path() / "indirizzi.bin";
   const fs::path symbols = dir.path() / "indirizzi.sym";
-  write_file(marked, marked_listing(split_lines(listing.text)));
-  const ProcessResult marked_result =
-      run_pasmo(pasmo, {"--bin", marked.string(), marked_binary.string(), symbols.string()}, dir, settings);
-  if (marked_result.exit_code != 0 ||
-      (format == ImageFormat::binary && read_file(marked_binary) != program.image))
+  std::vector<bool> has_marker;
+  write_file(marked, marked_listing(lines, listing.origins, has_marker));
+  const ProcessResult result =
+      run_pasmo(pasmo, {"--bin", marked.string(), binary.string(), symbols.string()}, dir, settings);
+  if (result.exit_code != 0) {
+    // The error names a line of the marked listing: the plain one gives pasmo's own words.
+    assemble_plain();
     throw CompileError("impossibile ricavare dall'assemblatore l'indirizzo di ogni riga del listato",
                        kNoLine);
-  program.map = build_map(listing, facts, parse_symbols(read_file(symbols)));
+  }
+  program.image = read_file(binary);
+  program.map = per_line_map(lines, listing, facts, parse_symbols(read_file(symbols)));
+  program.per_line = true;
   return program;
 }
 

@@ -23,6 +23,7 @@ struct LineOrigin {
 struct Listing {
   std::string text;                 ///< lines end with CR LF
   std::vector<LineOrigin> origins;  ///< origins[i] belongs to listing line i + 1
+  std::uint32_t origin = 0;         ///< the n of the first line's ORG
 };
 
 /// A name and the BASIC line that defined it; its address comes from the assembler.
@@ -44,7 +45,12 @@ struct ProgramFacts {
   std::vector<NamedValue> constants;    ///< static constants
 };
 
-enum class ImageFormat { binary, intel_hex };
+/// How much the assembler step finds out about where the bytes are.
+enum class Addresses {
+  extent,    ///< the image and where it starts and ends: one run of pasmo on the listing
+  per_line,  ///< also the bytes of each BASIC line and routine, and the labels: one run
+             ///< on the listing with a label of basz80's own before each BASIC line
+};
 
 /// Where to find pasmo and how long to let it run.
 struct AssemblerSettings {
@@ -58,18 +64,20 @@ struct AssemblerSettings {
 
 /// An assembled program.
 struct AssembledProgram {
-  std::string image;  ///< the whole content of NAME.bin or NAME.hex, as pasmo wrote it
-  AddressMap map;     ///< every address, with the BASIC line it belongs to
+  std::string image;      ///< the bytes from map.org on, as pasmo's binary holds them (NAME.bin)
+  AddressMap map;         ///< where the program is; with per_line, every address's BASIC line
+  bool per_line = false;  ///< map.code names each line's bytes; else one range holds them all
 };
 
 /// The pasmo to run: BASZ80_PASMO when set, else the first one on PATH. Throws
 /// CompileError at line 0 saying how to install it when there is none.
 std::filesystem::path find_assembler(const AssemblerSettings& settings);
 
-/// Assembles `listing` into `format` and fills the address map. Throws CompileError at
-/// the BASIC line of the listing line pasmo rejects, or at line 0 for a missing or
-/// failing assembler.
-AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, ImageFormat format,
+/// Assembles `listing` with one run of pasmo and fills the address map as `addresses`
+/// asks (per line also when an ORG inside the listing or code past 64 KiB needs it).
+/// Throws CompileError at the BASIC line of the listing line pasmo rejects, or at line
+/// 0 for a missing or failing assembler.
+AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, Addresses addresses,
                           const AssemblerSettings& settings);
 
 }  // namespace basz80

@@ -55,7 +55,7 @@ std::string address_text(std::uint32_t address) {
   return std::to_string(address) + " (" + hex + "h)";
 }
 
-std::vector<LayoutWarning> check_layout(const AddressMap& map, const ProgramFacts& facts) {
+std::vector<Diagnostic> check_layout(const AddressMap& map, const ProgramFacts& facts) {
   const std::uint32_t code_begin = map.org;
   const std::uint32_t code_end = map.code_end;
   // An ORG inside an asm block may place bytes outside [org, code_end): the ranges know them.
@@ -91,7 +91,15 @@ std::vector<LayoutWarning> check_layout(const AddressMap& map, const ProgramFact
               ", nel codice" + owner_text(map.find(variable.address)) + "; " + fix_bottom,
           error_line(facts.ram_bottom ? facts.ram_bottom_line : variable.line));
 
-  std::vector<LayoutWarning> warnings;
+  std::vector<Diagnostic> warnings;
+  const auto warn = [&warnings](std::int64_t line, std::string text) {
+    Diagnostic d;
+    d.severity = Severity::warning;
+    d.line = line;
+    d.kind = WarningKind::memory;
+    d.text = std::move(text);
+    warnings.push_back(std::move(d));
+  };
   const bool code_elsewhere = code_begin >= kFirstPage;
   if (map.stack_top) {
     const std::uint32_t top_byte = (*map.stack_top - 1) & (kMemorySize - 1);
@@ -109,29 +117,24 @@ std::vector<LayoutWarning> check_layout(const AddressMap& map, const ProgramFact
                                address_text(variables_end - 1),
                            error_line(map.stack_line));
     if (top_byte < kFirstPage && code_elsewhere)
-      warnings.push_back({map.stack_line,
-                          stack_text(facts, top_byte) +
-                              ", nei primi 256 byte della memoria, mentre il codice parte da " +
-                              address_text(code_begin) + ": su molte schede lì ci sono la ROM o il monitor",
-                          kLayoutWarningName});
+      warn(map.stack_line, stack_text(facts, top_byte) +
+                               ", nei primi 256 byte della memoria, mentre il codice parte da " +
+                               address_text(code_begin) + ": su molte schede lì ci sono la ROM o il monitor");
   }
   if (!facts.variables.empty() && variables_begin < kFirstPage && code_elsewhere)
-    warnings.push_back({facts.ram_bottom ? facts.ram_bottom_line : facts.variables.front().line,
-                        variables_text(facts, variables_begin, variables_end) +
-                            ", nei primi 256 byte della memoria, mentre il codice parte da " +
-                            address_text(code_begin) + ": su molte schede lì ci sono la ROM o il monitor; " +
-                            (facts.ram_bottom ? "sposta rambottom" : "indica con rambottom un indirizzo") +
-                            " nella RAM della scheda",
-                        kLayoutWarningName});
+    warn(facts.ram_bottom ? facts.ram_bottom_line : facts.variables.front().line,
+         variables_text(facts, variables_begin, variables_end) +
+             ", nei primi 256 byte della memoria, mentre il codice parte da " + address_text(code_begin) +
+             ": su molte schede lì ci sono la ROM o il monitor; " +
+             (facts.ram_bottom ? "sposta rambottom" : "indica con rambottom un indirizzo") +
+             " nella RAM della scheda");
   // ramtop 0 puts the stack at the top of memory: the first push writes 65535.
   if (facts.ram_top && facts.ram_bottom && *facts.ram_top != 0 && *facts.ram_top < *facts.ram_bottom)
-    warnings.push_back(
-        {facts.ram_top_line,
+    warn(facts.ram_top_line,
          "ramtop " + address_text(*facts.ram_top) + " è sotto rambottom " + address_text(*facts.ram_bottom) +
              ", alla " + line_text(facts.ram_bottom_line) +
              ": lo stack scende da ramtop verso indirizzi più bassi, lontano dalle variabili, e può "
-             "finire sul codice",
-         kLayoutWarningName});
+             "finire sul codice");
   return warnings;
 }
 

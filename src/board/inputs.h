@@ -17,11 +17,7 @@ namespace basz80::board {
 class FileError : public CompileError {
  public:
   FileError(std::string file, int line, const std::string& message)
-      : CompileError(message, line), file_(std::move(file)) {}
-  const std::string& file() const { return file_; }
-
- private:
-  std::string file_;
+      : CompileError(std::move(file), line, message) {}
 };
 
 /// "FILE:LINE: errore: TEXT" for a FileError, else `source_name` stands for FILE;

@@ -13,54 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "text/diagnostic.h"
 #include "text/failure.h"
 
 namespace basz80 {
 
 struct Compilation;
-
-/// The kinds of warning; each is shown as "[-WNAME]" and silenced by -Wno-NAME.
-enum class WarningKind : std::uint8_t {
-  value,
-  operators,
-  condition,
-  loop,
-  comment,
-  register_name,
-  character,
-  structure,
-  memory,
-  unknown,
-  symbol,
-  variable,
-};
-
-struct WarningKindInfo {
-  WarningKind kind;
-  std::string_view name;
-  std::string_view example;  ///< a line that gets this warning, for --help and the manual
-};
-
-inline constexpr WarningKindInfo kWarningKinds[] = {
-    {WarningKind::value, "valore", "x = 300"},
-    {WarningKind::operators, "operatori", "x = a * 2 + 1"},
-    {WarningKind::condition, "confronto", "if a >= 10"},
-    {WarningKind::loop, "ciclo", "for i = 10 to 1 step -1"},
-    {WarningKind::comment, "commento", "a = 1 ' uno"},
-    {WarningKind::register_name, "registro", "output #1, c"},
-    {WarningKind::character, "caratteri", "goto fine (con uno spazio unificatore)"},
-    {WarningKind::structure, "struttura", "endsub (senza sub)"},
-    {WarningKind::memory, "memoria", "declare a (senza rambottom)"},
-    {WarningKind::unknown, "sconosciuta", "ouput #1, x"},
-    {WarningKind::symbol, "simbolo", "goto fine (etichetta mai definita)"},
-    {WarningKind::variable, "variabile", "x = -5"},
-};
-static_assert(std::size(kWarningKinds) <= 32, "Options::silenced has one bit per kind");
-
-/// The kind named `name` ("valore"), if there is one.
-std::optional<WarningKind> warning_kind_named(std::string_view name);
-/// The name of a kind, as shown in "[-WNAME]".
-std::string_view warning_kind_name(WarningKind kind);
 
 /// A warning found during the pass.
 struct Warning {
@@ -90,16 +48,12 @@ struct WarningNames {
   bool generated = false;            ///< compiling a statement basz80 built itself (next)
 };
 
-/// Where warnings go as they are found: when `hook` is set, each message line is handed
-/// to it and not kept; otherwise the warnings are kept in `Compilation::warnings`.
+/// Where warnings go as they are found: when `sink` is set, each one is handed to it
+/// and not kept; otherwise the warnings are kept in `Compilation::warnings`.
 struct WarningReport {
-  std::function<void(const std::string& line)> hook;
+  DiagnosticSink* sink = nullptr;
   std::int64_t count = 0;  ///< warnings so far, handed over or kept
 };
-
-/// `text` with every control byte shown escaped (\n, \r, \t, \x1b), so that a message
-/// is one line and cannot drive the terminal.
-std::string escape_control_bytes(std::string_view text);
 
 /// Ends the run with `message` at the current source line.
 [[noreturn]] void fail(const Compilation& c, const std::string& message);
@@ -112,10 +66,9 @@ void warn_at(Compilation& c, std::int64_t line, WarningKind kind, const std::str
 /// Hands a warning to the report hook, or keeps it when there is none.
 void report_warning(Compilation& c, Warning warning);
 
-/// The message line of a failure: "FILE:LINE: errore: TEXT", or "basz80: errore: TEXT"
-/// when no line is involved.
-std::string error_message(const Compilation& c, const CompileError& error);
-/// The message line of a warning: "FILE:LINE: avviso: TEXT".
-std::string warning_message(const Compilation& c, const Warning& warning);
+/// The record of a failure, at the source line being compiled unless it names another.
+Diagnostic error_diagnostic(const Compilation& c, const CompileError& error);
+/// The record of a warning of the source.
+Diagnostic warning_diagnostic(const Compilation& c, const Warning& warning);
 
 }  // namespace basz80

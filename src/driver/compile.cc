@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <new>
 
@@ -41,10 +39,10 @@ void run(Compilation& c, CompileResult& result) {
     finish_warnings(c);
   } catch (const CompileError& error) {
     result.ok = false;
-    result.message = error_message(c, error);
+    result.failure = error_diagnostic(c, error);
   } catch (const std::bad_alloc&) {
     result.ok = false;
-    result.message = error_message(c, CompileError("memoria insufficiente"));
+    result.failure = error_diagnostic(c, CompileError("memoria insufficiente"));
   }
   if (!result.ok) {
     c.listing.drop_partial_line();
@@ -53,7 +51,8 @@ void run(Compilation& c, CompileResult& result) {
     } catch (const CompileError&) {
     }
   }
-  for (const Warning& w : c.warnings) result.warnings.push_back(warning_message(c, w));
+  if (result.failure) result.message = format_diagnostic(*result.failure);
+  for (const Warning& w : c.warnings) result.warnings.push_back(format_diagnostic(warning_diagnostic(c, w)));
   result.warning_count = c.warning_report.count;
   if (result.ok && c.options.keep_program) collect_program(c, result.program, result.facts);
 }
@@ -69,7 +68,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 CompileResult failure(const std::string& text) {
   CompileResult result;
   result.ok = false;
-  result.message = escape_control_bytes("basz80: errore: " + text);
+  result.failure = Diagnostic{};
+  result.failure->text = text;
+  result.message = format_diagnostic(*result.failure);
   return result;
 }
 
@@ -105,7 +106,7 @@ CompileResult compile_text(std::string_view source, const Options& options, std:
 }
 
 CompileResult compile_file(const std::string& source_name, const std::string& listing_name,
-                           const Options& options, const WarningHook& report) {
+                           const Options& options, DiagnosticSink* sink) {
   std::error_code ec;
   if (std::filesystem::is_directory(source_name, ec)) return open_failure("aprire", source_name, EISDIR);
   File source(std::fopen(source_name.c_str(), "rb"));
@@ -119,23 +120,22 @@ CompileResult compile_file(const std::string& source_name, const std::string& li
     LineReader reader(source.get());
     Sink listing(listing_file.file(), listing_name);
     Compilation c(reader, listing, options, source_name);
-    c.warning_report.hook = report;
+    c.warning_report.sink = sink;
+    if (options.keep_program) listing.keep_copy(&result.program.text);
     c.spool.spill_past(kSpillSize);
     run(c, result);
     if (std::ferror(source.get())) {
       const int error = errno;
-      result.message =
-          escape_control_bytes(source_name + ":" + std::to_string(std::max<std::int64_t>(c.line_number, 1)) +
-                               ": errore: errore di lettura del sorgente: " + describe_errno(error));
+      result.ok = false;
+      result.failure = diagnostic_of(CompileError("errore di lettura del sorgente: " + describe_errno(error),
+                                                  std::max<std::int64_t>(c.line_number, 1)),
+                                     source_name, c.line_number);
+      result.message = format_diagnostic(*result.failure);
     }
     try {
       listing_file.commit();
     } catch (const CompileError& error) {
       if (result.ok) result = failure(error.what());
-    }
-    if (result.ok && options.keep_program) {
-      std::ifstream in(listing_name, std::ios::binary);
-      result.program.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
   } catch (const CompileError& error) {
     return failure(error.what());

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "assembler/assembler.h"
 #include "core/options.h"
+#include "text/diagnostic.h"
 
 namespace basz80 {
 
@@ -17,6 +18,7 @@ struct CompileResult {
   std::string listing;                ///< the listing; on failure the lines completed before it
   bool ok = true;                     ///< false when the run ended by the failure path
   std::string message;                ///< on failure: the one-line Italian message
+  std::optional<Diagnostic> failure;  ///< on failure: its record
   std::vector<std::string> warnings;  ///< one line each, "prog.bas:12: avviso: ..."
   std::int64_t warning_count = 0;     ///< warnings found, kept here or handed to the hook
   /// With Options::keep_program: the listing with each line's origin, and the memory.
@@ -24,20 +26,19 @@ struct CompileResult {
   ProgramFacts facts;
 };
 
-/// Receives each warning line as soon as it is found.
-using WarningHook = std::function<void(const std::string& line)>;
-
 /// Compiles `source` (the bytes of a .bas file) in memory. `source_name` only names the
 /// file in messages.
 CompileResult compile_text(std::string_view source, const Options& options = {},
                            std::string_view source_name = "prog.bas");
 
-/// Compiles the file `source_name` into the file `listing_name`. The message is
-/// returned, not printed; warnings go to `report` when it is set, else into the result.
+/// Compiles the file `source_name` into the file `listing_name`. The failure is
+/// returned, not printed; warnings go to `sink` as they are found when it is set, else
+/// into the result. With Options::keep_program the listing's text is kept as it is
+/// written, for the assembler.
 /// The listing is written under a temporary name and replaces `listing_name` when the
 /// run ends, on failure too (with the lines completed before it). A source that cannot
 /// be opened, or that is the listing file itself, leaves every file as it was.
 CompileResult compile_file(const std::string& source_name, const std::string& listing_name,
-                           const Options& options = {}, const WarningHook& report = {});
+                           const Options& options = {}, DiagnosticSink* sink = nullptr);
 
 }  // namespace basz80

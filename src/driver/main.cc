@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "driver/compile.h"
 #include "driver/console.h"
 #include "driver/file_names.h"
+#include "driver/messages.h"
 #include "driver/platform.h"
+#include "driver/toolchain.h"
 #include "text/output_file.h"
 
 namespace {
@@ -70,25 +73,31 @@ int run(const basz80::CommandLine& command_line) {
 
   FileNames files = resolve_file_names(name);
   if (!command_line.listing_name.empty()) files.listing = command_line.listing_name;
-  const CompileResult result = compile_file(files.source, files.listing, command_line.options,
-                                            [](const std::string& warning) { print_error(warning); });
   const std::string base = std::filesystem::path(files.listing).replace_extension().string();
-  if (!result.ok) {
-    remove_outputs(command_line.tools, base);
-    print_error(result.message);
-    return 1;
+  MessagePrinter printer(stderr, command_line.options);
+  printer.set_source(files.source);
+  try {
+    const CompileResult result = compile_file(files.source, files.listing, command_line.options, &printer);
+    if (!result.ok) {
+      remove_outputs(command_line.tools, base);
+      printer.report(*result.failure);
+      return 1;
+    }
+    try {
+      stop_if_warnings_are_errors(printer, command_line.options);
+    } catch (const CompileError&) {
+      remove_outputs(command_line.tools, base);
+      throw;
+    }
+    if (!command_line.tools.assembles()) return 0;
+    return run_toolchain(command_line.tools, result.program, result.facts, base, command_line.options,
+                         printer);
+  } catch (const CompileError& error) {
+    printer.report(diagnostic_of(error, files.source, kNoLine));
+  } catch (const std::bad_alloc&) {
+    printer.report(diagnostic_of(CompileError("memoria insufficiente", kNoLine), files.source, kNoLine));
   }
-  if (command_line.options.warnings_are_errors && result.warning_count > 0) {
-    remove_outputs(command_line.tools, base);
-    print_failure("avvisi trattati come errori (-Werror)");
-    return 1;
-  }
-  if (!command_line.tools.assembles()) return 0;
-  const Options& o = command_line.options;
-  const bool layout_warnings =
-      o.warnings && (o.silenced & (1U << static_cast<unsigned>(WarningKind::memory))) == 0;
-  return run_toolchain(command_line.tools, result.program, result.facts, base, files.source,
-                       o.warnings_are_errors, layout_warnings);
+  return 1;
 }
 
 }  // namespace

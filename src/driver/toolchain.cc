@@ -10,6 +10,7 @@
 #include "assembler/layout.h"
 #include "assembler/map_text.h"
 #include "core/compilation.h"
+#include "driver/messages.h"
 #include "driver/platform.h"
 #include "statements/checks.h"
 #include "support/routines.h"
@@ -36,15 +37,6 @@ std::uint32_t address_of(float value) {
 }
 
 void print_line(std::FILE* stream, const std::string& line) { std::fprintf(stream, "%s\n", line.c_str()); }
-
-std::string message_of(const CompileError& error, const std::string& source_name) {
-#if BASZ80_HAS_BOARD
-  return board::error_message(error, source_name);
-#else
-  if (error.line() > 0) return source_name + ":" + std::to_string(error.line()) + ": errore: " + error.what();
-  return std::string("basz80: errore: ") + error.what();
-#endif
-}
 
 // Removes an older output, so that a failed run leaves none that could be loaded by mistake.
 void remove_stale(const std::string& path) {
@@ -148,6 +140,7 @@ void collect_program(const Compilation& c, Listing& listing, ProgramFacts& facts
     facts.variables.push_back(std::move(variable));
   }
   for (const auto& [name, line] : f.labels) facts.labels.push_back({std::string(trim(name)), line});
+  listing.origin = c.options.origin.value_or(0);
   for (const auto& [name, value] : c.constant_values)
     facts.constants.push_back({name, std::string(trim(value)), 0});
 }
@@ -159,41 +152,65 @@ bool parse_address(const std::string& text, std::uint32_t& address) {
   return true;
 }
 
-int run_toolchain(const ToolchainOptions& options, const Listing& listing, const ProgramFacts& facts,
-                  const std::string& base, const std::string& source_name, bool warnings_are_errors,
-                  bool warnings) {
-  remove_outputs(options, base);
-  try {
-    const AssemblerSettings settings = AssemblerSettings::from_environment();
-    std::optional<AssembledProgram> binary;
-    std::optional<AssembledProgram> hex;
-    if (options.bin || options.run || options.map)
-      binary = assemble(listing, facts, ImageFormat::binary, settings);
-    if (options.hex) hex = assemble(listing, facts, ImageFormat::intel_hex, settings);
-    const AddressMap& map = binary ? binary->map : hex->map;
-    bool warned = false;
-    for (const LayoutWarning& w : check_layout(map, facts)) {
-      if (!warnings) continue;
-      warned = true;
-      const std::string where =
-          w.line > 0 ? source_name + ":" + std::to_string(w.line) : std::string("basz80");
-      print_line(stderr, where + ": avviso: " + w.text + " [-W" + w.name + "]");
-    }
-    if (warned && warnings_are_errors) {
-      print_line(stderr, "basz80: errore: avvisi trattati come errori (-Werror)");
-      return 1;
-    }
-    if (hex) write_whole_file(base + ".hex", hex->image);
-    if (options.bin) write_whole_file(base + ".bin", binary->image);
-    if (options.map) write_whole_file(base + ".map", map_text(map));
-#if BASZ80_HAS_BOARD
-    if (options.run) return run_board(options, *binary, source_name);
-#endif
-    return 0;
-  } catch (const CompileError& error) {
-    print_line(stderr, message_of(error, source_name));
-    return 1;
+namespace {
+
+// Intel HEX from the image: 16-byte records from the first address, the end record.
+std::string intel_hex(const AssembledProgram& program) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  auto put = [&](unsigned byte, unsigned& sum) {
+    text += kDigits[(byte >> 4) & 15];
+    text += kDigits[byte & 15];
+    sum += byte;
+  };
+  const std::string& image = program.image;
+  for (std::size_t at = 0; at < image.size(); at += 16) {
+    const std::size_t count = std::min<std::size_t>(16, image.size() - at);
+    const std::uint32_t address = program.map.org + static_cast<std::uint32_t>(at);
+    unsigned sum = 0;
+    text += ':';
+    put(static_cast<unsigned>(count), sum);
+    put((address >> 8) & 0xFF, sum);
+    put(address & 0xFF, sum);
+    put(0, sum);
+    for (std::size_t k = 0; k < count; ++k) put(static_cast<unsigned char>(image[at + k]), sum);
+    unsigned ignored = 0;
+    put((0x100 - (sum & 0xFF)) & 0xFF, ignored);
+    text += "\r\n";
   }
+  return text + ":00000001FF\r\n";
+}
+
+// Checks the memory layout, on the map of line addresses when a fault needs its line.
+std::vector<Diagnostic> layout_of(AssembledProgram& program, const Listing& listing,
+                                  const ProgramFacts& facts, const AssemblerSettings& settings) {
+  try {
+    return check_layout(program.map, facts);
+  } catch (const CompileError&) {
+    if (program.per_line) throw;
+  }
+  program = assemble(listing, facts, Addresses::per_line, settings);
+  return check_layout(program.map, facts);
+}
+
+}  // namespace
+
+int run_toolchain(const ToolchainOptions& options, const Listing& listing, const ProgramFacts& facts,
+                  const std::string& base, const Options& compile_options, MessagePrinter& printer) {
+  remove_outputs(options, base);
+  const AssemblerSettings settings = AssemblerSettings::from_environment();
+  // The board names the line of a fault, the map the addresses of each line.
+  AssembledProgram program = assemble(
+      listing, facts, options.map || options.run ? Addresses::per_line : Addresses::extent, settings);
+  for (const Diagnostic& warning : layout_of(program, listing, facts, settings)) printer.report(warning);
+  stop_if_warnings_are_errors(printer, compile_options);
+  if (options.hex) write_whole_file(base + ".hex", intel_hex(program));
+  if (options.bin) write_whole_file(base + ".bin", program.image);
+  if (options.map) write_whole_file(base + ".map", map_text(program.map));
+#if BASZ80_HAS_BOARD
+  if (options.run) return run_board(options, program, printer.source());
+#endif
+  return 0;
 }
 
 }  // namespace basz80

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "assembler/assembler.h"
+#include "core/options.h"
 
 namespace basz80 {
 
 struct Compilation;
+class MessagePrinter;
 
 /// What the command line asks of the steps after the listing.
 struct ToolchainOptions {
@@ -43,12 +45,11 @@ void collect_program(const Compilation& c, Listing& listing, ProgramFacts& facts
 /// $8000), from 0 to 65535. False when it is none.
 bool parse_address(const std::string& text, std::uint32_t& address);
 
-/// Assembles the listing and writes what was asked; runs the board with --run. Prints
-/// every message and warning itself; returns the exit status. `base` is the path of
-/// the outputs without their extension, `source_name` names the source in messages.
+/// Assembles the listing and writes what was asked; runs the board with --run. Hands
+/// warnings to `printer` and throws CompileError for a failure; returns the exit status.
+/// `base` is the path of the outputs without their extension.
 int run_toolchain(const ToolchainOptions& options, const Listing& listing, const ProgramFacts& facts,
-                  const std::string& base, const std::string& source_name, bool warnings_are_errors,
-                  bool warnings);
+                  const std::string& base, const Options& compile_options, MessagePrinter& printer);
 
 /// Removes the HEX, binary and map files that `options` ask for, left by an older run,
 /// so that a run that fails leaves none that could be loaded by mistake.

@@ -103,9 +103,9 @@ std::FILE* Sink::rewound_spill() {
 
 void Sink::write_to_file(std::string_view bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) {
-    const char* reason = errno == ENOSPC ? "disco pieno" : std::strerror(errno);
-    throw CompileError("errore di scrittura su \"" + name_ + "\": " + reason, kNoLine);
+    throw CompileError("errore di scrittura su \"" + name_ + "\": " + describe_errno(errno), kNoLine);
   }
+  if (copy_ != nullptr && file_ != spill_.get()) copy_->append(bytes);
   if (!bytes.empty()) flushed_ = true;
 }
 

@@ -139,6 +139,9 @@ class Sink {
   /// to an anonymous temporary file that no other run can see, removed when the run
   /// ends, so that memory stays bounded.
   void spill_past(std::size_t size) { flush_at_ = size; }
+  /// For a sink with a file: every byte written to the file is also appended to `copy`,
+  /// so that the text can go on to another step without being read back.
+  void keep_copy(std::string* copy) { copy_ = copy; }
   /// True when completed lines have gone to the temporary file.
   bool spilled() const { return spill_ != nullptr; }
   /// For a spilled sink: every completed line written out and the temporary file
@@ -181,6 +184,7 @@ class Sink {
 
   std::FILE* file_ = nullptr;
   std::string name_;
+  std::string* copy_ = nullptr;
   struct Close {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };

@@ -57,7 +57,7 @@ TEST(AddressMap, EachBasicLineGetsTheBytesItProduced) {
   facts.labels = {{"__if1", 11}, {"nessuna", 30}};
   facts.constants = {{"k", "5", 6}};
 
-  const AddressMap map = assemble(listing, facts, ImageFormat::binary, pasmo_settings()).map;
+  const AddressMap map = assemble(listing, facts, Addresses::per_line, pasmo_settings()).map;
   EXPECT_EQ(map.org, 0x8000u);
   EXPECT_EQ(map.code_end, 0x8018u);
   EXPECT_EQ(text_of(map.code),
@@ -86,13 +86,13 @@ TEST(AddressMap, ARepeatBlockCountsForItsFirstLine) {
   const Listing listing = numbered_listing(
       "              ORG 0\r\n              REPT 3\r\n              NOP\r\n              ENDM\r\n"
       "              HALT\r\n");
-  EXPECT_EQ(text_of(assemble(listing, {}, ImageFormat::binary, pasmo_settings()).map.code), "0-3 2\n3-4 5\n");
+  EXPECT_EQ(text_of(assemble(listing, {}, Addresses::per_line, pasmo_settings()).map.code), "0-3 2\n3-4 5\n");
 }
 
 TEST(AddressMap, AnOrgInsideTheProgramMovesWhatFollows) {
   const Listing listing = numbered_listing(
       "              ORG 100h\r\n              NOP\r\n              ORG 10h\r\n              HALT\r\n");
-  const AddressMap map = assemble(listing, {}, ImageFormat::binary, pasmo_settings()).map;
+  const AddressMap map = assemble(listing, {}, Addresses::per_line, pasmo_settings()).map;
   EXPECT_EQ(text_of(map.code), "16-17 4\n256-257 2\n");
   EXPECT_EQ(map.org, 256u);
   EXPECT_EQ(map.code_end, 257u);
@@ -101,7 +101,7 @@ TEST(AddressMap, AnOrgInsideTheProgramMovesWhatFollows) {
 TEST(AddressMap, CodePast64KiBKeepsCounting) {
   const Listing listing = numbered_listing(
       "              ORG 65534\r\n              NOP\r\n              LD HL,1234h\r\n              NOP\r\n");
-  const AddressMap map = assemble(listing, {}, ImageFormat::binary, pasmo_settings()).map;
+  const AddressMap map = assemble(listing, {}, Addresses::per_line, pasmo_settings()).map;
   EXPECT_EQ(text_of(map.code), "65534-65535 2\n65535-65538 3\n65538-65539 4\n");
   EXPECT_EQ(map.code_end, 65539u);
 }
@@ -110,7 +110,7 @@ TEST(AddressMap, WithoutStartTheStackIsNotSet) {
   ProgramFacts facts;
   facts.ram_top = 0xA000;
   const AddressMap map =
-      assemble(numbered_listing("  ORG 0\r\n  NOP\r\n"), facts, ImageFormat::binary, pasmo_settings()).map;
+      assemble(numbered_listing("  ORG 0\r\n  NOP\r\n"), facts, Addresses::per_line, pasmo_settings()).map;
   EXPECT_FALSE(map.stack_top.has_value());
   EXPECT_FALSE(map.ram_bottom.has_value());
 }
@@ -122,9 +122,9 @@ TEST_P(ExampleMaps, CoverTheImageAndMoveWithOrg) {
   ProgramFacts facts;
   facts.labels = {{"_inizio", 1}};
   const AssembledProgram at0 =
-      assemble(numbered_listing(example_text(GetParam(), "0")), facts, ImageFormat::binary, pasmo_settings());
+      assemble(numbered_listing(example_text(GetParam(), "0")), facts, Addresses::per_line, pasmo_settings());
   const AssembledProgram at8000 = assemble(numbered_listing(example_text(GetParam(), "8000h")), facts,
-                                           ImageFormat::binary, pasmo_settings());
+                                           Addresses::per_line, pasmo_settings());
   // The ranges follow one another from org to the end of the image.
   std::uint32_t next = 0;
   for (const CodeRange& range : at0.map.code) {

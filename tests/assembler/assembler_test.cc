@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "asm_helpers.h"
+#include "text/diagnostic.h"
 #include "text/failure.h"
 
 namespace basz80 {
@@ -14,9 +15,9 @@ using namespace basz80::testing;
 /// The CompileError `assemble` throws for `listing`, as "LINE: MESSAGE".
 std::string rejection(const Listing& listing, const AssemblerSettings& settings = pasmo_settings()) {
   try {
-    assemble(listing, {}, ImageFormat::binary, settings);
+    assemble(listing, {}, Addresses::per_line, settings);
   } catch (const CompileError& error) {
-    return std::to_string(error.line()) + ": " + error.what();
+    return std::to_string(error.line()) + ": " + message_text(diagnostic_of(error, "", kNoLine));
   }
   return "accepted";
 }
@@ -24,22 +25,21 @@ std::string rejection(const Listing& listing, const AssemblerSettings& settings 
 class Examples : public ::testing::TestWithParam<const char*> {};
 INSTANTIATE_TEST_SUITE_P(All, Examples, ::testing::ValuesIn(kExamples));
 
-TEST_P(Examples, BinaryAndHexAreWhatPasmoWrites) {
+TEST_P(Examples, BothWaysGiveTheBinaryPasmoWrites) {
   for (const char* org : {"0", "32768"}) {
     const std::string text = example_text(GetParam(), org);
-    const Listing listing = numbered_listing(text);
-    const std::string binary = assemble(listing, {}, ImageFormat::binary, pasmo_settings()).image;
-    const std::string hex = assemble(listing, {}, ImageFormat::intel_hex, pasmo_settings()).image;
-    EXPECT_EQ(binary, pasmo_by_hand(text, "--bin"));
-    EXPECT_EQ(hex, pasmo_by_hand(text, "--hex"));
-    ASSERT_GT(binary.size(), 10u);
-
-    // The HEX records hold the binary's bytes at org and nothing else.
-    const std::map<unsigned, unsigned char> memory = parse_hex(hex);
-    ASSERT_EQ(memory.size(), binary.size());
-    const unsigned origin = std::stoul(org);
-    for (std::size_t i = 0; i < binary.size(); ++i)
-      EXPECT_EQ(memory.at(origin + i), static_cast<unsigned char>(binary[i])) << "address " << origin + i;
+    Listing listing = numbered_listing(text);
+    listing.origin = static_cast<std::uint32_t>(std::stoul(org));
+    const AssembledProgram plain = assemble(listing, {}, Addresses::extent, pasmo_settings());
+    const AssembledProgram lines = assemble(listing, {}, Addresses::per_line, pasmo_settings());
+    EXPECT_EQ(plain.image, pasmo_by_hand(text, "--bin"));
+    EXPECT_EQ(lines.image, plain.image);
+    ASSERT_GT(plain.image.size(), 10u);
+    EXPECT_FALSE(plain.per_line);
+    EXPECT_TRUE(lines.per_line);
+    EXPECT_EQ(plain.map.org, listing.origin);
+    EXPECT_EQ(lines.map.org, listing.origin);
+    EXPECT_EQ(plain.map.code_end, lines.map.code_end);
   }
 }
 
@@ -137,7 +137,7 @@ TEST(Assembler, TheVariableNamesThePasmoToRun) {
   settings.pasmo_variable = BASZ80_TEST_PASMO;
   EXPECT_EQ(find_assembler(settings), fs::path(BASZ80_TEST_PASMO));
   EXPECT_EQ(
-      assemble(numbered_listing("  ORG 0\r\n  NOP\r\n  HALT\r\n"), {}, ImageFormat::binary, settings).image,
+      assemble(numbered_listing("  ORG 0\r\n  NOP\r\n  HALT\r\n"), {}, Addresses::per_line, settings).image,
       std::string("\x00\x76", 2));
 }
 
@@ -147,7 +147,7 @@ TEST(Assembler, LeavesNoFileBehind) {
   const char* old_tmpdir = std::getenv("TMPDIR");
   const std::string saved = old_tmpdir ? old_tmpdir : "";
   setenv("TMPDIR", temp.path().c_str(), 1);
-  assemble(numbered_listing("  ORG 0\r\n  NOP\r\n"), {}, ImageFormat::binary, pasmo_settings());
+  assemble(numbered_listing("  ORG 0\r\n  NOP\r\n"), {}, Addresses::per_line, pasmo_settings());
   const std::string rejected = rejection(numbered_listing("  ORG 0\r\n  JP nowhere\r\n"));
   old_tmpdir ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
   EXPECT_NE(rejected, "accepted");

@@ -15,8 +15,9 @@ using namespace basz80::testing;
 std::string messages(const AddressMap& map, const ProgramFacts& facts) {
   try {
     std::string text;
-    for (const LayoutWarning& warning : check_layout(map, facts))
-      text += std::to_string(warning.line) + ": " + warning.text + " [-W" + warning.name + "]\n";
+    for (const Diagnostic& warning : check_layout(map, facts))
+      text += std::to_string(warning.line) + ": " + warning.text + " [-W" +
+              std::string(warning_kind_name(*warning.kind)) + "]\n";
     return text;
   } catch (const CompileError& error) {
     return std::to_string(error.line()) + ": errore: " + error.what() + "\n";
@@ -117,7 +118,7 @@ TEST(Layout, AnExampleAssembledOverItsVariables) {
   facts.start_line = 15;
   facts.variables = {{"luce", 32768, 11}, {"durata", 32769, 12}, {"ciclo", 32770, 13}, {"lampo", 32771, 14}};
   const auto map_at = [&](const char* org) {
-    return assemble(numbered_listing(example_text("semaforo", org)), facts, ImageFormat::binary,
+    return assemble(numbered_listing(example_text("semaforo", org)), facts, Addresses::per_line,
                     pasmo_settings())
         .map;
   };

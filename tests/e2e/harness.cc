@@ -121,7 +121,7 @@ Outcome assemble_and_run(Outcome run, const RunSetup& setup) {
   std::string image;
   try {
     if (std::string(BASZ80_E2E_PASMO).empty()) throw CompileError(missing_packages, kNoLine);
-    image = basz80::assemble(listing, ProgramFacts{}, ImageFormat::binary, settings).image;
+    image = basz80::assemble(listing, ProgramFacts{}, Addresses::per_line, settings).image;
   } catch (const CompileError& error) {
     run.failure = std::string("the assembler step failed: ") + error.what();
     return run;
