@@ -397,6 +397,11 @@ const std::vector<Mistake>& mistakes() {
        true,
        {"goto fuori"},
        {"prog.bas:8: avviso: etichetta \"fuori\" mai definita nel sorgente [-Wsimbolo]"}},
+      {"undef_label_used_thrice",
+       true,
+       {"goto fuori", "goto fuori", "goto fuori"},
+       {"prog.bas:8: avviso: etichetta \"fuori\" mai definita nel sorgente (usata 3 volte, la prima qui) "
+        "[-Wsimbolo]"}},
       {"static_after_start",
        true,
        {"static k = 1", "end"},

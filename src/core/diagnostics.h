@@ -39,7 +39,12 @@ struct WarningNames {
   /// per goto and gosub.
   std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> labels;
   std::map<std::string, std::int64_t, std::less<>> variables;  ///< with the line that declares each
-  std::vector<std::pair<std::int64_t, std::string>> label_uses;
+  /// Each goto and gosub target, once: the first line that names it and how many do.
+  struct LabelUse {
+    std::int64_t first_line = 0;
+    std::int64_t count = 0;
+  };
+  std::unordered_map<std::string, LabelUse, TextHash, std::equal_to<>> label_uses;
   bool variable_without_rambottom = false;
   std::int64_t last_main_line = 0;  ///< the main program's latest statement that produces code
   bool last_main_ends_flow = true;

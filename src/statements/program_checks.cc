@@ -76,7 +76,10 @@ void note_label_use(Compilation& c, std::string_view label) {
   if (!c.options.warnings || c.names.explained_line == c.line_number) return;
   label = trim(label.substr(0, label.find(';')));
   if (label.empty() || std::all_of(label.begin(), label.end(), is_digit)) return;
-  c.names.label_uses.emplace_back(c.line_number, std::string(label));
+  auto use = c.names.label_uses.find(label);
+  if (use == c.names.label_uses.end())
+    use = c.names.label_uses.emplace(std::string(label), WarningNames::LabelUse{c.line_number, 0}).first;
+  ++use->second.count;
 }
 
 void note_main_statement(Compilation& c, bool ends_flow) {
@@ -95,9 +98,11 @@ void finish_warnings(Compilation& c) {
     add(block.line, Kind::structure, "blocco if non chiuso da endif alla fine del sorgente");
   for (const LoopEntry& loop : c.loops.entries)
     add(loop.line, Kind::structure, "ciclo for non chiuso da next alla fine del sorgente");
-  for (const auto& [line, label] : c.names.label_uses)
+  for (const auto& [label, use] : c.names.label_uses)
     if (c.names.labels.count(label) == 0)
-      add(line, Kind::symbol, "etichetta " + quoted(label) + " mai definita nel sorgente");
+      add(use.first_line, Kind::symbol,
+          "etichetta " + quoted(label) + " mai definita nel sorgente" +
+              (use.count > 1 ? " (usata " + std::to_string(use.count) + " volte, la prima qui)" : ""));
   for (const auto& [name, line] : c.names.variables) {
     if (const auto label = c.names.labels.find(name); label != c.names.labels.end())
       add(line, Kind::register_name,
