@@ -49,4 +49,15 @@ FileNames resolve_file_names(std::string_view typed_name) {
   return {ends_in_bas(typed) ? typed : typed + ".bas", folded + ".msa"};
 }
 
+std::string output_base(const FileNames& files) {
+  std::error_code ec;
+  const std::filesystem::file_status listing = std::filesystem::status(files.listing, ec);
+  if (std::filesystem::exists(listing) && !std::filesystem::is_regular_file(listing) &&
+      !std::filesystem::is_directory(listing)) {
+    if (ends_in_bas(files.source)) return files.source.substr(0, files.source.size() - 4);
+    return std::filesystem::path(files.source).replace_extension().string();
+  }
+  return std::filesystem::path(files.listing).replace_extension().string();
+}
+
 }  // namespace basz80

@@ -23,4 +23,8 @@ std::optional<std::string> name_problem(std::string_view name);
 /// `source` is the name as typed with ".bas", so that the message shows it.
 FileNames resolve_file_names(std::string_view typed);
 
+/// The path of the HEX, binary and map files without their extension: the listing's,
+/// or the source's when the listing goes to a device or a pipe (-o /dev/stdout).
+std::string output_base(const FileNames& files);
+
 }  // namespace basz80

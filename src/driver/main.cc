@@ -73,7 +73,7 @@ int run(const basz80::CommandLine& command_line) {
 
   FileNames files = resolve_file_names(name);
   if (!command_line.listing_name.empty()) files.listing = command_line.listing_name;
-  const std::string base = std::filesystem::path(files.listing).replace_extension().string();
+  const std::string base = output_base(files);
   MessagePrinter printer(stderr, command_line.options);
   printer.set_source(files.source);
   try {

@@ -39,8 +39,10 @@ std::uint32_t address_of(float value) {
 void print_line(std::FILE* stream, const std::string& line) { std::fprintf(stream, "%s\n", line.c_str()); }
 
 // Removes an older output, so that a failed run leaves none that could be loaded by mistake.
+// A folder in an output's place is the user's, not an older output: it stays.
 void remove_stale(const std::string& path) {
   std::error_code ignored;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) return;
   std::filesystem::remove(path, ignored);
 }
 
