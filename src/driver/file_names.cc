@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "text/output_file.h"
 #include "text/text.h"
 
 namespace basz80 {
@@ -50,10 +51,7 @@ FileNames resolve_file_names(std::string_view typed_name) {
 }
 
 std::string output_base(const FileNames& files) {
-  std::error_code ec;
-  const std::filesystem::file_status listing = std::filesystem::status(files.listing, ec);
-  if (std::filesystem::exists(listing) && !std::filesystem::is_regular_file(listing) &&
-      !std::filesystem::is_directory(listing)) {
+  if (is_device_path(files.listing)) {
     if (ends_in_bas(files.source)) return files.source.substr(0, files.source.size() - 4);
     return std::filesystem::path(files.source).replace_extension().string();
   }

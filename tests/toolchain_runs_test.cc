@@ -1,0 +1,151 @@
+// Whole runs to the board as a careful user or an unlucky one meets them: how often pasmo
+// runs, HEX files at the top of memory, runs at the same time, listings on devices, and
+// outputs that would land on an input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "executable_run.h"
+
+namespace basz80::test {
+namespace {
+
+const fs::path kExamples = BASZ80_EXAMPLES_DIR;
+
+class ToolchainRuns : public ScratchFolderTest {
+ protected:
+  void TearDown() override {
+    unsetenv("BASZ80_PASMO");
+    ScratchFolderTest::TearDown();
+  }
+  void copy_example(const std::string& name) {
+    fs::copy_file(kExamples / (name + ".bas"), dir_ / (name + ".bas"), fs::copy_options::overwrite_existing);
+  }
+  // A pasmo that notes each run in runs.txt, then is the real one.
+  void count_pasmo_runs() {
+    write_file(dir_ / "pasmo-counting", "#!/bin/sh\necho run >> '" + (dir_ / "runs.txt").string() +
+                                            "'\nexec '" BASZ80_TEST_PASMO "' \"$@\"\n");
+    fs::permissions(dir_ / "pasmo-counting", fs::perms::owner_all);
+    setenv("BASZ80_PASMO", (dir_ / "pasmo-counting").c_str(), 1);
+  }
+  int pasmo_runs() {
+    const std::string runs = read_file(dir_ / "runs.txt");
+    fs::remove(dir_ / "runs.txt");
+    return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
+  }
+  // The memory srec_cat reads in an Intel HEX file, from address 0 to its last byte.
+  std::string hex_as_binary(const std::string& hex_name) {
+    const std::string command = "cd '" + dir_.string() + "' && srec_cat '" + hex_name +
+                                "' -intel -o from_hex.bin -binary 2> srec.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0) << read_file(dir_ / "srec.txt");
+    return read_file(dir_ / "from_hex.bin");
+  }
+};
+
+TEST_F(ToolchainRuns, PasmoRunsOnceWhateverIsAskedOfIt) {
+  copy_example("semaforo");
+  count_pasmo_runs();
+  const std::vector<std::vector<std::string>> asks = {
+      {"--hex"},
+      {"--bin"},
+      {"--map"},
+      {"--hex", "--bin"},
+      {"--hex", "--map"},
+      {"--hex", "--bin", "--map"},
+      {"--run", "--time", "1"},
+      {"--hex", "--bin", "--map", "--run", "--time", "1"},
+  };
+  for (std::vector<std::string> ask : asks) {
+    SCOPED_TRACE(ask.front() + (ask.size() > 1 ? " " + ask[1] : ""));
+    ask.insert(ask.begin(), "-w");
+    ask.push_back("semaforo");
+    const RunResult r = run(ask);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pasmo_runs(), 1);
+  }
+}
+
+TEST_F(ToolchainRuns, HexFilesReachTheTopOfMemory) {
+  // A program of n bytes at 65536 - n: its last byte is FFFFh.
+  struct Row {
+    const char* what;
+    int bytes;
+  };
+  const Row rows[] = {{"one byte at FFFFh", 1},
+                      {"one whole record", 16},
+                      {"a last record of one byte", 17},
+                      {"several records", 40}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string data;
+    for (int i = 0; i < row.bytes; ++i) data += (i ? "," : "") + std::to_string(i + 1);
+    write_file(dir_ / "top.bas", "asm\r\n defb " + data + "\r\nendasm\r\n");
+    const RunResult r = run({"-w", "--hex", "--bin", "--org", std::to_string(65536 - row.bytes), "top"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string image = read_file(dir_ / "top.bin");
+    ASSERT_EQ(image.size(), static_cast<std::size_t>(row.bytes));
+    const std::string memory = hex_as_binary("top.hex");
+    ASSERT_EQ(memory.size(), 65536U);
+    EXPECT_TRUE(memory.substr(65536 - image.size()) == image);
+    const std::string hex = read_file(dir_ / "top.hex");
+    EXPECT_EQ(hex.substr(hex.size() - 13), ":00000001FF\r\n");
+  }
+}
+
+TEST_F(ToolchainRuns, RunsAtTheSameTimeEachAssembleTheirOwnProgram) {
+  // Every run's listing is the same file, through a link: what one run assembles must
+  // still be its own program when another has replaced that file meanwhile.
+  constexpr int kPairs = 12;
+  write_file(dir_ / "shared.msa", "");
+  for (int i = 0; i < kPairs; ++i)
+    for (const char* name : {"blink", "semaforo"}) {
+      const fs::path folder = dir_ / (std::string(name) + std::to_string(i));
+      fs::create_directories(folder);
+      fs::copy_file(kExamples / (std::string(name) + ".bas"), folder / "p.bas");
+      fs::create_symlink(dir_ / "shared.msa", folder / "p.msa");
+    }
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kPairs; ++i)
+    for (const char* name : {"blink", "semaforo"}) {
+      const fs::path folder = dir_ / (std::string(name) + std::to_string(i));
+      runs.emplace_back([folder] {
+        const std::string command = "cd '" + folder.string() + "' && '" BASZ80_EXE "' -w --hex p 2> err.txt";
+        EXPECT_EQ(std::system(command.c_str()), 0) << read_file(folder / "err.txt");
+      });
+    }
+  for (std::thread& t : runs) t.join();
+  for (const char* name : {"blink", "semaforo"}) {
+    copy_example(name);
+    ASSERT_EQ(run({"-w", "--hex", name}).status, 0);
+    const std::string expected = read_file(dir_ / (std::string(name) + ".hex"));
+    for (int i = 0; i < kPairs; ++i)
+      EXPECT_EQ(read_file(dir_ / (std::string(name) + std::to_string(i)) / "p.hex"), expected) << name << i;
+  }
+}
+
+TEST_F(ToolchainRuns, AListingOnADeviceIsAssembledAsWritten) {
+  copy_example("blink");
+  ASSERT_EQ(run({"-w", "--bin", "blink"}).status, 0);
+  const std::string listing = read_file(dir_ / "blink.msa");
+  const std::string image = read_file(dir_ / "blink.bin");
+  fs::remove(dir_ / "blink.msa");
+  fs::remove(dir_ / "blink.bin");
+
+  const RunResult to_stdout = run({"-w", "-o", "/dev/stdout", "--bin", "blink"});
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_TRUE(to_stdout.out == listing);
+  EXPECT_TRUE(read_file(dir_ / "blink.bin") == image);
+  fs::remove(dir_ / "blink.bin");
+
+  const RunResult to_null = run({"-w", "-o", "/dev/null", "--bin", "blink"});
+  ASSERT_EQ(to_null.status, 0) << to_null.err;
+  EXPECT_TRUE(read_file(dir_ / "blink.bin") == image);
+  EXPECT_FALSE(fs::exists(dir_ / "blink.msa"));
+}
+
+}  // namespace
+}  // namespace basz80::test
