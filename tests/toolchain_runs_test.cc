@@ -147,5 +147,54 @@ TEST_F(ToolchainRuns, AListingOnADeviceIsAssembledAsWritten) {
   EXPECT_FALSE(fs::exists(dir_ / "blink.msa"));
 }
 
+TEST_F(ToolchainRuns, NoOutputLandsOnAnInputOrAnotherOutput) {
+  copy_example("blink");
+  const std::string source = read_file(dir_ / "blink.bas");
+  const std::string scenario = "0 0 1\n";
+  write_file(dir_ / "scen.txt", scenario);
+  fs::create_symlink("blink.bas", dir_ / "to-source");
+  fs::create_symlink("scen.txt", dir_ / "to-scenario");
+  struct Row {
+    std::vector<std::string> options;
+    std::string message;  // after "basz80: errore: ", before ": nessun file è stato scritto"
+  };
+  const std::vector<Row> rows = {
+      {{"--run", "--vcd", "blink.bas"}, "il file VCD \"blink.bas\" è il sorgente stesso"},
+      {{"--run", "--svg", "blink.bas"}, "il file SVG \"blink.bas\" è il sorgente stesso"},
+      {{"--run", "--vcd", "to-source"}, "il file VCD \"to-source\" è il sorgente stesso"},
+      {{"-o", "to-source"}, "il listato \"to-source\" è il sorgente stesso"},
+      {{"--run", "--input", "scen.txt", "--vcd", "scen.txt"},
+       "il file VCD \"scen.txt\" è lo scenario stesso"},
+      {{"--run", "--input", "scen.txt", "--svg", "to-scenario"},
+       "il file SVG \"to-scenario\" è lo scenario stesso"},
+      {{"--run", "--input", "to-scenario", "-o", "scen.txt"}, "il listato \"scen.txt\" è lo scenario stesso"},
+      {{"-o", "x.hex", "--hex"}, "il file HEX \"x.hex\" è anche il listato"},
+      {{"-o", "blink.map", "--map", "--bin"}, "la mappa \"blink.map\" è anche il listato"},
+      {{"--hex", "--run", "--vcd", "blink.hex"}, "il file VCD \"blink.hex\" è anche il file HEX"},
+      {{"--run", "--vcd", "w.out", "--svg", "w.out"}, "il file SVG \"w.out\" è anche il file VCD"},
+  };
+  for (Row row : rows) {
+    SCOPED_TRACE(row.message);
+    row.options.push_back("blink");
+    const RunResult r = run(row.options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "basz80: errore: " + row.message + ": nessun file è stato scritto\n");
+    EXPECT_EQ(read_file(dir_ / "blink.bas"), source);
+    EXPECT_EQ(read_file(dir_ / "scen.txt"), scenario);
+    for (const char* written : {"blink.msa", "x.hex", "blink.hex", "blink.map", "w.out"})
+      EXPECT_FALSE(fs::exists(dir_ / written)) << written;
+  }
+}
+
+TEST_F(ToolchainRuns, AFolderInAnOutputsPlaceStaysAndNothingIsWritten) {
+  copy_example("blink");
+  fs::create_directory(dir_ / "blink.hex");
+  const RunResult r = run({"--hex", "blink"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "basz80: errore: impossibile creare \"blink.hex\": è una cartella\n");
+  EXPECT_TRUE(fs::is_directory(dir_ / "blink.hex"));
+  EXPECT_FALSE(fs::exists(dir_ / "blink.msa"));
+}
+
 }  // namespace
 }  // namespace basz80::test

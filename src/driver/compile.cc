@@ -1,7 +1,5 @@
 #include "driver/compile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include "statements/checks.h"
 #include "support/routines.h"
 #include "text/failure.h"
+#include "text/file_identity.h"
 #include "text/output_file.h"
 #include "text/text.h"
 
@@ -80,16 +79,9 @@ CompileResult open_failure(const std::string& verb, const std::string& name, int
 
 // True when `listing_name` names the file open as `source`.
 bool is_same_file(std::FILE* source, const std::string& listing_name) {
-#ifdef _WIN32
-  (void)source;
-  (void)listing_name;
-  return false;  // no inode numbers to compare
-#else
-  struct stat source_status {};
-  struct stat listing_status {};
-  return fstat(fileno(source), &source_status) == 0 && stat(listing_name.c_str(), &listing_status) == 0 &&
-         source_status.st_dev == listing_status.st_dev && source_status.st_ino == listing_status.st_ino;
-#endif
+  const std::optional<FileIdentity> read = identity_of(source);
+  const std::optional<FileIdentity> written = identity_of(listing_name);
+  return read && written && *read == *written;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "text/output_file.h"
+#include "text/file_identity.h"
 #include "text/text.h"
 
 namespace basz80 {
@@ -51,7 +51,7 @@ FileNames resolve_file_names(std::string_view typed_name) {
 }
 
 std::string output_base(const FileNames& files) {
-  if (is_device_path(files.listing)) {
+  if (is_device(files.listing)) {
     if (ends_in_bas(files.source)) return files.source.substr(0, files.source.size() - 4);
     return std::filesystem::path(files.source).replace_extension().string();
   }

@@ -12,6 +12,7 @@
 #include "driver/console.h"
 #include "driver/file_names.h"
 #include "driver/messages.h"
+#include "driver/outputs.h"
 #include "driver/platform.h"
 #include "driver/toolchain.h"
 #include "text/output_file.h"
@@ -77,6 +78,7 @@ int run(const basz80::CommandLine& command_line) {
   MessagePrinter printer(stderr, command_line.options);
   printer.set_source(files.source);
   try {
+    check_outputs(files, command_line.tools, base);
     const CompileResult result = compile_file(files.source, files.listing, command_line.options, &printer);
     if (!result.ok) {
       remove_outputs(command_line.tools, base);

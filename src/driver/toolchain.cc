@@ -7,6 +7,7 @@
 #include <span>
 #include <system_error>
 
+#include "assembler/intel_hex.h"
 #include "assembler/layout.h"
 #include "assembler/map_text.h"
 #include "core/compilation.h"
@@ -156,31 +157,12 @@ bool parse_address(const std::string& text, std::uint32_t& address) {
 
 namespace {
 
-// Intel HEX from the image: 16-byte records from the first address, the end record.
-std::string intel_hex(const AssembledProgram& program) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  auto put = [&](unsigned byte, unsigned& sum) {
-    text += kDigits[(byte >> 4) & 15];
-    text += kDigits[byte & 15];
-    sum += byte;
-  };
-  const std::string& image = program.image;
-  for (std::size_t at = 0; at < image.size(); at += 16) {
-    const std::size_t count = std::min<std::size_t>(16, image.size() - at);
-    const std::uint32_t address = program.map.org + static_cast<std::uint32_t>(at);
-    unsigned sum = 0;
-    text += ':';
-    put(static_cast<unsigned>(count), sum);
-    put((address >> 8) & 0xFF, sum);
-    put(address & 0xFF, sum);
-    put(0, sum);
-    for (std::size_t k = 0; k < count; ++k) put(static_cast<unsigned char>(image[at + k]), sum);
-    unsigned ignored = 0;
-    put((0x100 - (sum & 0xFF)) & 0xFF, ignored);
-    text += "\r\n";
-  }
-  return text + ":00000001FF\r\n";
+// The HEX of the image; with line addresses known, the gaps an ORG leaves get no records.
+std::string hex_text(const AssembledProgram& program) {
+  if (!program.per_line) return intel_hex(program.map.org, program.image);
+  std::vector<ImageRange> ranges;
+  for (const CodeRange& range : program.map.code) ranges.push_back({range.begin, range.end});
+  return intel_hex(program.map.org, program.image, ranges);
 }
 
 // Checks the memory layout, on the map of line addresses when a fault needs its line.
@@ -206,7 +188,7 @@ int run_toolchain(const ToolchainOptions& options, const Listing& listing, const
       listing, facts, options.map || options.run ? Addresses::per_line : Addresses::extent, settings);
   for (const Diagnostic& warning : layout_of(program, listing, facts, settings)) printer.report(warning);
   stop_if_warnings_are_errors(printer, compile_options);
-  if (options.hex) write_whole_file(base + ".hex", intel_hex(program));
+  if (options.hex) write_whole_file(base + ".hex", hex_text(program));
   if (options.bin) write_whole_file(base + ".bin", program.image);
   if (options.map) write_whole_file(base + ".map", map_text(program.map));
 #if BASZ80_HAS_BOARD

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "text/failure.h"
+#include "text/file_identity.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -160,21 +161,11 @@ std::string describe_errno(int error) {
   }
 }
 
-bool is_device_path(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::file_status existing = std::filesystem::status(path, ec);
-  if (std::filesystem::is_directory(existing)) return false;
-#ifndef _WIN32
-  if (path.starts_with("/dev/")) return true;
-#endif
-  return std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing);
-}
-
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
   std::error_code ec;
   const std::filesystem::file_status existing = std::filesystem::status(target_, ec);
   if (std::filesystem::is_directory(existing)) fail_file("impossibile creare", target_, EISDIR);
-  if (is_device_path(target_)) {
+  if (is_device(target_)) {
     file_ = std::fopen(target_.c_str(), "wb");  // a device or a pipe: no temporary file
     if (file_ == nullptr) fail_file("impossibile creare", target_, errno);
     return;

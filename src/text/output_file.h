@@ -41,11 +41,6 @@ class OutputFile {
   int slot_ = -1;  // the entry in the signal registry
 };
 
-/// True when `path` names a device, a pipe or a stream of this process rather than a
-/// file in a folder: it exists and is not a regular file or a folder, or it lies under
-/// /dev (/dev/stdout leads to whatever standard output is, a file included).
-bool is_device_path(const std::string& path);
-
 /// Writes `bytes` as the whole of `target` through an OutputFile: the target is
 /// replaced whole, or left as it was. Throws CompileError (no line) on a failure.
 void write_whole_file(const std::string& target, std::string_view bytes);
