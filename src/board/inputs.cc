@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "board/clock.h"
 #include "board/shown.h"
+#include "text/number_reader.h"
 
 namespace basz80::board {
 
@@ -41,13 +43,6 @@ bool parse_unsigned(std::string_view text, unsigned base, std::uint64_t limit, s
     if (value > limit) return false;
   }
   out = value;
-  return true;
-}
-
-bool starts_with_folded(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if ((text[i] | 0x20) != prefix[i]) return false;
   return true;
 }
 
@@ -89,17 +84,9 @@ bool parse_time(std::string_view text, std::uint64_t& nanoseconds) {
 }
 
 bool parse_byte(std::string_view text, std::uint8_t& value) {
-  std::uint64_t out = 0;
-  bool ok = false;
-  if (starts_with_folded(text, "&h")) {
-    ok = parse_unsigned(text.substr(2), 16, 255, out);
-  } else if (starts_with_folded(text, "0b")) {
-    ok = parse_unsigned(text.substr(2), 2, 255, out);
-  } else {
-    ok = parse_unsigned(text, 10, 255, out);
-  }
-  if (ok) value = static_cast<std::uint8_t>(out);
-  return ok;
+  const std::optional<std::int64_t> read = read_integer(text, kInputSpellings, 0, 255);
+  if (read) value = static_cast<std::uint8_t>(*read);
+  return read.has_value();
 }
 
 std::vector<InputChange> parse_scenario(std::string_view text, const std::string& file_name) {

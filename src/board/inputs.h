@@ -38,7 +38,8 @@ struct InputChange {
 /// A time as the scenario writes it: "0", "250ms", "1.5s", "20us", "100ns". A bare number is
 /// seconds. Returns false when the text is not one.
 bool parse_time(std::string_view text, std::uint64_t& nanoseconds);
-/// A port or value byte: "12", "&h1f", "0b00010001". Returns false when it is not one.
+/// A port or value byte in kInputSpellings: "12", "&h1f", "0x1f", "$1f", "1fh",
+/// "0b00010001". Returns false when it is not one.
 bool parse_byte(std::string_view text, std::uint8_t& value);
 
 /// Parses a scenario: one "TIME PORT VALUE" per line, fields separated by blanks or tabs;

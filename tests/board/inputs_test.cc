@@ -36,9 +36,11 @@ TEST(ScenarioByte, EveryBase) {
     int value;  // -1: not a byte
   };
   const Case cases[] = {
-      {"0", 0},    {"255", 255}, {"256", -1},         {"&h1f", 31},        {"&HFF", 255}, {"&h100", -1},
-      {"&h", -1},  {"0b101", 5}, {"0B11111111", 255}, {"0b111111111", -1}, {"0b2", -1},   {"0b", -1},
-      {"12a", -1}, {"", -1},     {"-1", -1},
+      {"0", 0},     {"255", 255},  {"256", -1},         {"&h1f", 31},        {"&HFF", 255}, {"&h100", -1},
+      {"&h", -1},   {"0b101", 5},  {"0B11111111", 255}, {"0b111111111", -1}, {"0b2", -1},   {"0b", -1},
+      {"0x10", 16}, {"0XfF", 255}, {"0x100", -1},       {"0x", -1},          {"$10", 16},   {"$", -1},
+      {"10h", 16},  {"0ffh", 255}, {"ffh", -1},         {"100h", -1},        {"'a'", -1},   {"%101", -1},
+      {"12a", -1},  {"", -1},      {"-1", -1},          {" 1", -1},
   };
   for (const Case& c : cases) {
     std::uint8_t value = 0;
@@ -103,6 +105,9 @@ TEST(Scenario, MalformedLineNamesFileAndLine) {
        "0b00010001)"},
       {"; commento", "scenario.txt:2: errore: un commento comincia con \"#\": \";\" non è un tempo"},
       {"x", "scenario.txt:2: errore: tempo non valido: \"x\" (si scrive per esempio 0, 250ms, 1.5s, 20us)"},
+      {"0 2 0x100",
+       "scenario.txt:2: errore: valore non valido: \"0x100\" (da 0 a 255, anche &h1f o "
+       "0b00010001)"},
   };
   for (const Case& c : cases) {
     const std::string text = std::string("0 1 1\n") + c.line + "\n0 1 2\n";
@@ -128,7 +133,9 @@ TEST(Scenario, UnreadableFileIsAnErrorWithoutLine) {
 TEST(PortSetting, ParsesOrNamesTheText) {
   EXPECT_EQ(parse_port_setting("2=0b00000001"), std::make_pair(std::uint8_t{2}, std::uint8_t{1}));
   EXPECT_EQ(parse_port_setting("&h10=255"), std::make_pair(std::uint8_t{16}, std::uint8_t{255}));
-  for (const char* bad : {"2", "2=", "=1", "2=256", "x=1", "2=1=1"}) {
+  EXPECT_EQ(parse_port_setting("0x10=0ffh"), std::make_pair(std::uint8_t{16}, std::uint8_t{255}));
+  EXPECT_EQ(parse_port_setting("$10=$0f"), std::make_pair(std::uint8_t{16}, std::uint8_t{15}));
+  for (const char* bad : {"2", "2=", "=1", "2=256", "x=1", "2=1=1", "2=0x100", "2='a'", "2= 1"}) {
     try {
       parse_port_setting(bad);
       ADD_FAILURE() << bad;
