@@ -35,9 +35,19 @@ struct InputChange {
   std::uint8_t value = 0;
 };
 
+/// The latest time a scenario may name: ten thousand seconds, so that any clock counts
+/// its T-states without overflow.
+inline constexpr std::uint64_t kLatestNanoseconds = 10'000'000'000'000;
+
+/// What parse_time makes of a text.
+enum class TimeText {
+  time,        ///< a time, at most kLatestNanoseconds
+  not_a_time,  ///< not written as a time
+  too_large,   ///< written as a time, but later than kLatestNanoseconds
+};
 /// A time as the scenario writes it: "0", "250ms", "1.5s", "20us", "100ns". A bare number is
-/// seconds. Returns false when the text is not one.
-bool parse_time(std::string_view text, std::uint64_t& nanoseconds);
+/// seconds. `nanoseconds` is set only for TimeText::time.
+TimeText parse_time(std::string_view text, std::uint64_t& nanoseconds);
 /// A port or value byte in kInputSpellings: "12", "&h1f", "0x1f", "$1f", "1fh",
 /// "0b00010001". Returns false when it is not one.
 bool parse_byte(std::string_view text, std::uint8_t& value);

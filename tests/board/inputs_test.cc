@@ -20,13 +20,45 @@ TEST(ScenarioTime, EveryUnit) {
   };
   for (const Case& c : cases) {
     std::uint64_t ns = 99;
-    EXPECT_TRUE(parse_time(c.text, ns)) << c.text;
+    EXPECT_EQ(parse_time(c.text, ns), TimeText::time) << c.text;
     EXPECT_EQ(ns, c.nanoseconds) << c.text;
   }
-  for (const char* bad : {"", "s", "ms", "1.", ".5", "1.5.2", "-1", "1m", "1 s", "0.0000000001s", "1.5ns",
-                          "10001s", "1e3", "abc"}) {
-    std::uint64_t ns = 0;
-    EXPECT_FALSE(parse_time(bad, ns)) << bad;
+}
+
+TEST(ScenarioTime, NotATimeOrPastTenThousandSeconds) {
+  struct Case {
+    const char* text;
+    TimeText reading;
+  };
+  const Case cases[] = {
+      {"", TimeText::not_a_time},
+      {"s", TimeText::not_a_time},
+      {"ms", TimeText::not_a_time},
+      {"1.", TimeText::not_a_time},
+      {".5", TimeText::not_a_time},
+      {"1.5.2", TimeText::not_a_time},
+      {"-1", TimeText::not_a_time},
+      {"+1", TimeText::not_a_time},
+      {"1m", TimeText::not_a_time},
+      {"1 s", TimeText::not_a_time},
+      {"0.0000000001s", TimeText::not_a_time},
+      {"1.5ns", TimeText::not_a_time},
+      {"1e3", TimeText::not_a_time},
+      {"0x10", TimeText::not_a_time},
+      {"abc", TimeText::not_a_time},
+      {"10001s", TimeText::too_large},
+      {"10000.000000001s", TimeText::too_large},
+      {"10000001ms", TimeText::too_large},
+      {"10000000001us", TimeText::too_large},
+      {"10000000000001ns", TimeText::too_large},
+      {"18446744074s", TimeText::too_large},  // times 10^9 wraps past 2^64 to 0.29 s
+      {"18446744073709551617ns", TimeText::too_large},
+      {"99999999999999999999999999", TimeText::too_large},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t ns = 99;
+    EXPECT_EQ(parse_time(c.text, ns), c.reading) << c.text;
+    EXPECT_EQ(ns, 99U) << c.text;
   }
 }
 
@@ -105,6 +137,9 @@ TEST(Scenario, MalformedLineNamesFileAndLine) {
        "0b00010001)"},
       {"; commento", "scenario.txt:2: errore: un commento comincia con \"#\": \";\" non è un tempo"},
       {"x", "scenario.txt:2: errore: tempo non valido: \"x\" (si scrive per esempio 0, 250ms, 1.5s, 20us)"},
+      {"10001s 2 1", "scenario.txt:2: errore: tempo troppo grande: \"10001s\" (al massimo 10000 s)"},
+      {"18446744074s 2 1",
+       "scenario.txt:2: errore: tempo troppo grande: \"18446744074s\" (al massimo 10000 s)"},
       {"0 2 0x100",
        "scenario.txt:2: errore: valore non valido: \"0x100\" (da 0 a 255, anche &h1f o "
        "0b00010001)"},
