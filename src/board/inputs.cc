@@ -30,6 +30,7 @@ bool all_digits(std::string_view text) {
 }
 
 constexpr std::string_view kLineForm = "ogni riga è \"tempo porta valore\", per esempio \"250ms 2 1\"";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -80,6 +81,7 @@ bool parse_byte(std::string_view text, std::uint8_t& value) {
 }
 
 std::vector<InputChange> parse_scenario(std::string_view text, const std::string& file_name) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   std::vector<InputChange> changes;
   int line_number = 0;
   while (!text.empty()) {

@@ -54,7 +54,8 @@ bool parse_byte(std::string_view text, std::uint8_t& value);
 
 /// Parses a scenario: one "TIME PORT VALUE" per line, fields separated by blanks or tabs;
 /// blank lines and lines starting with '#' are skipped, and '#' starts a comment at the end
-/// of a line. Throws FileError naming `file_name` and the line.
+/// of a line. A UTF-8 byte-order mark at the start is skipped. Throws FileError naming
+/// `file_name` and the line.
 std::vector<InputChange> parse_scenario(std::string_view text, const std::string& file_name);
 /// Reads and parses a scenario file; a file that cannot be read is a CompileError (no line).
 std::vector<InputChange> read_scenario(const std::string& path);

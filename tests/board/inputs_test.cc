@@ -155,6 +155,35 @@ TEST(Scenario, MalformedLineNamesFileAndLine) {
   }
 }
 
+TEST(Scenario, ByteOrderMarkAtTheStartIsSkipped) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::vector<InputChange> changes = parse_scenario(mark + "250ms 2 1\n", "prova.txt");
+  ASSERT_EQ(changes.size(), 1U);
+  EXPECT_EQ(changes[0].nanoseconds, 250'000'000U);
+  EXPECT_EQ(changes[0].port, 2);
+  EXPECT_EQ(changes[0].value, 1);
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      // The lines keep their numbers.
+      {mark + "# pulsanti\n0 2 1\n0 2 x\n",
+       "prova.txt:3: errore: valore non valido: \"x\" (da 0 a 255, anche &h1f o 0b00010001)"},
+      // Only at the start: anywhere else it is part of the field.
+      {"0 2 1\n" + mark + "0 2 1\n", "prova.txt:2: errore: tempo non valido: \"" + mark +
+                                         "0\" (si scrive per esempio 0, 250ms, 1.5s, 20us)"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse_scenario(c.text, "prova.txt");
+      ADD_FAILURE() << c.text;
+    } catch (const CompileError& error) {
+      EXPECT_EQ(error_message(error, "prog.bas"), c.message);
+    }
+  }
+}
+
 TEST(Scenario, UnreadableFileIsAnErrorWithoutLine) {
   try {
     read_scenario("/nonexistent/scenario.txt");
