@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "board/clock.h"
 #include "board/shown.h"
 #include "text/number_reader.h"
+#include "text/output_file.h"
 
 namespace basz80::board {
 
@@ -140,14 +140,16 @@ std::vector<InputChange> parse_scenario(std::string_view text, const std::string
 std::vector<InputChange> read_scenario(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr)
-    throw CompileError("impossibile aprire " + quoted(path) + ": " + std::strerror(errno), kNoLine);
+    throw CompileError("impossibile aprire " + quoted(path) + ": " + describe_errno(errno), kNoLine);
   std::string text;
   char buffer[4096];
   std::size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
   const bool failed = std::ferror(file) != 0;
+  const int error = errno;
   std::fclose(file);
-  if (failed) throw CompileError("impossibile leggere " + quoted(path), kNoLine);
+  if (failed)
+    throw CompileError("impossibile leggere " + quoted(path) + ": " + describe_errno(error), kNoLine);
   return parse_scenario(text, path);
 }
 

@@ -1,7 +1,9 @@
 #include "board/inputs.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,13 +186,36 @@ TEST(Scenario, ByteOrderMarkAtTheStartIsSkipped) {
   }
 }
 
-TEST(Scenario, UnreadableFileIsAnErrorWithoutLine) {
-  try {
-    read_scenario("/nonexistent/scenario.txt");
-    ADD_FAILURE();
-  } catch (const CompileError& error) {
-    EXPECT_EQ(error_message(error, "prog.bas"),
-              "basz80: errore: impossibile aprire \"/nonexistent/scenario.txt\": No such file or directory");
+class ScenarioFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("basz80_scenario_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(ScenarioFile, UnreadableFileIsAnErrorWithoutLine) {
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"/nonexistent/scenario.txt",
+       "basz80: errore: impossibile aprire \"/nonexistent/scenario.txt\": file inesistente"},
+      {folder_.string(), "basz80: errore: impossibile leggere \"" + folder_.string() + "\": è una cartella"},
+  };
+  for (const Case& c : cases) {
+    try {
+      read_scenario(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const CompileError& error) {
+      EXPECT_EQ(error_message(error, "prog.bas"), c.message);
+    }
   }
 }
 
