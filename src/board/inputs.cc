@@ -141,15 +141,25 @@ std::vector<InputChange> read_scenario(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr)
     throw CompileError("impossibile aprire " + quoted(path) + ": " + describe_errno(errno), kNoLine);
+  // In blocks, until past the limit: a device that never ends (/dev/zero) stops there.
+  constexpr std::size_t kBlock = 64 * 1024;
   std::string text;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  while (text.size() <= kLargestScenario) {
+    const std::size_t held = text.size();
+    text.resize(held + kBlock);
+    const std::size_t got = std::fread(text.data() + held, 1, kBlock, file);
+    text.resize(held + got);
+    if (got < kBlock) break;
+  }
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   std::fclose(file);
   if (failed)
     throw CompileError("impossibile leggere " + quoted(path) + ": " + describe_errno(error), kNoLine);
+  if (text.size() > kLargestScenario)
+    throw CompileError("lo scenario " + quoted(path) + " è troppo grande: al massimo " +
+                           std::to_string(kLargestScenario / (1024 * 1024)) + " MiB",
+                       kNoLine);
   return parse_scenario(text, path);
 }
 

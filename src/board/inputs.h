@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ struct InputChange {
 /// The latest time a scenario may name: ten thousand seconds, so that any clock counts
 /// its T-states without overflow.
 inline constexpr std::uint64_t kLatestNanoseconds = 10'000'000'000'000;
+/// The largest scenario file read, in bytes: 16 MiB.
+inline constexpr std::size_t kLargestScenario = 16 * 1024 * 1024;
 
 /// What parse_time makes of a text.
 enum class TimeText {
@@ -57,7 +60,8 @@ bool parse_byte(std::string_view text, std::uint8_t& value);
 /// of a line. A UTF-8 byte-order mark at the start is skipped. Throws FileError naming
 /// `file_name` and the line.
 std::vector<InputChange> parse_scenario(std::string_view text, const std::string& file_name);
-/// Reads and parses a scenario file; a file that cannot be read is a CompileError (no line).
+/// Reads and parses a scenario file. A file that cannot be opened or read, or that holds
+/// more than kLargestScenario bytes, is a CompileError (no line); reading stops there.
 std::vector<InputChange> read_scenario(const std::string& path);
 
 /// "PORT=VALUE" as given on the command line; throws CompileError (no line) otherwise.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,14 @@ class ScenarioFile : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
+  // A file of `size` bytes: a long comment, then the line "0 2 1".
+  std::string scenario_file(std::size_t size) {
+    const std::string path = (folder_ / ("scenario_" + std::to_string(size) + ".txt")).string();
+    std::ofstream out(path, std::ios::binary);
+    out << '#' << std::string(size - 8, 'x') << "\n0 2 1\n";
+    return path;
+  }
+
   std::filesystem::path folder_;
 };
 
@@ -204,10 +213,13 @@ TEST_F(ScenarioFile, UnreadableFileIsAnErrorWithoutLine) {
     std::string path;
     std::string message;
   };
+  const std::string too_large = scenario_file(kLargestScenario + 1);
   const Case cases[] = {
       {"/nonexistent/scenario.txt",
        "basz80: errore: impossibile aprire \"/nonexistent/scenario.txt\": file inesistente"},
       {folder_.string(), "basz80: errore: impossibile leggere \"" + folder_.string() + "\": è una cartella"},
+      {too_large, "basz80: errore: lo scenario \"" + too_large + "\" è troppo grande: al massimo 16 MiB"},
+      {"/dev/zero", "basz80: errore: lo scenario \"/dev/zero\" è troppo grande: al massimo 16 MiB"},
   };
   for (const Case& c : cases) {
     try {
@@ -217,6 +229,13 @@ TEST_F(ScenarioFile, UnreadableFileIsAnErrorWithoutLine) {
       EXPECT_EQ(error_message(error, "prog.bas"), c.message);
     }
   }
+}
+
+TEST_F(ScenarioFile, UpToTheLimitIsReadWhole) {
+  const std::vector<InputChange> changes = read_scenario(scenario_file(kLargestScenario));
+  ASSERT_EQ(changes.size(), 1U);
+  EXPECT_EQ(changes[0].port, 2);
+  EXPECT_EQ(changes[0].value, 1);
 }
 
 TEST(PortSetting, ParsesOrNamesTheText) {
