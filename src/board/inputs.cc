@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 
 #include "board/clock.h"
 #include "board/shown.h"
+#include "text/number_reader.h"
+#include "text/output_file.h"
 
 namespace basz80::board {
 
@@ -21,88 +23,65 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Digits in `base`, at most `limit`; false for an empty text or any other character.
-bool parse_unsigned(std::string_view text, unsigned base, std::uint64_t limit, std::uint64_t& out) {
-  if (text.empty()) return false;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    unsigned digit = 0;
-    if (is_digit(c)) {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return false;
-    }
-    if (digit >= base) return false;
-    value = value * base + digit;
-    if (value > limit) return false;
-  }
-  out = value;
-  return true;
-}
-
-bool starts_with_folded(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if ((text[i] | 0x20) != prefix[i]) return false;
+bool all_digits(std::string_view text) {
+  for (const char c : text)
+    if (!is_digit(c)) return false;
   return true;
 }
 
 constexpr std::string_view kLineForm = "ogni riga è \"tempo porta valore\", per esempio \"250ms 2 1\"";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-bool parse_time(std::string_view text, std::uint64_t& nanoseconds) {
+TimeText parse_time(std::string_view text, std::uint64_t& nanoseconds) {
   struct Unit {
     std::string_view suffix;
-    int digits;  // the power of ten from the unit to nanoseconds
+    std::uint64_t nanoseconds;  // in one unit
+    std::size_t digits;         // the fraction digits it takes: the power of ten of the above
   };
   // Longest suffixes first, so "ms" is not read as "s".
-  static constexpr Unit kUnits[] = {{"ms", 6}, {"us", 3}, {"ns", 0}, {"s", 9}};
-  int digits = 9;
-  for (const Unit& unit : kUnits) {
-    if (text.size() > unit.suffix.size() && text.substr(text.size() - unit.suffix.size()) == unit.suffix) {
-      text.remove_suffix(unit.suffix.size());
-      digits = unit.digits;
+  static constexpr Unit kUnits[] = {
+      {"ms", 1'000'000, 6}, {"us", 1'000, 3}, {"ns", 1, 0}, {"s", 1'000'000'000, 9}};
+  Unit unit = kUnits[3];  // a bare number is seconds
+  for (const Unit& u : kUnits) {
+    if (text.size() > u.suffix.size() && text.substr(text.size() - u.suffix.size()) == u.suffix) {
+      text.remove_suffix(u.suffix.size());
+      unit = u;
       break;
     }
   }
   const std::size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  if (point != std::string_view::npos && fraction.empty()) return false;
-  if (whole.empty() || static_cast<int>(fraction.size()) > digits) return false;
-  // Up to ten thousand seconds, so any clock times it without overflow.
-  std::uint64_t value = 0;
-  if (!parse_unsigned(whole, 10, 10'000'000'000'000, value)) return false;
-  std::uint64_t fraction_value = 0;
-  if (!fraction.empty() && !parse_unsigned(fraction, 10, ~std::uint64_t{0}, fraction_value)) return false;
-  for (int i = 0; i < digits; ++i) value *= 10;
-  for (int i = static_cast<int>(fraction.size()); i < digits; ++i) fraction_value *= 10;
-  value += fraction_value;
-  if (value > 10'000'000'000'000) return false;
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (point != std::string_view::npos && fraction.empty()) return TimeText::not_a_time;
+  if (whole.empty() || fraction.size() > unit.digits || !all_digits(whole) || !all_digits(fraction))
+    return TimeText::not_a_time;
+  // Whole units, refused as soon as they pass the latest time: no product below wraps.
+  std::uint64_t units = 0;
+  for (const char c : whole) {
+    units = units * 10 + static_cast<std::uint64_t>(c - '0');
+    if (units > kLatestNanoseconds / unit.nanoseconds) return TimeText::too_large;
+  }
+  // Fewer digits than a unit has, so less than one unit.
+  std::uint64_t part = 0;
+  for (std::size_t i = 0; i < unit.digits; ++i)
+    part = part * 10 + (i < fraction.size() ? static_cast<std::uint64_t>(fraction[i] - '0') : 0);
+  const std::uint64_t value = units * unit.nanoseconds + part;
+  if (value > kLatestNanoseconds) return TimeText::too_large;
   nanoseconds = value;
-  return true;
+  return TimeText::time;
 }
 
 bool parse_byte(std::string_view text, std::uint8_t& value) {
-  std::uint64_t out = 0;
-  bool ok = false;
-  if (starts_with_folded(text, "&h")) {
-    ok = parse_unsigned(text.substr(2), 16, 255, out);
-  } else if (starts_with_folded(text, "0b")) {
-    ok = parse_unsigned(text.substr(2), 2, 255, out);
-  } else {
-    ok = parse_unsigned(text, 10, 255, out);
-  }
-  if (ok) value = static_cast<std::uint8_t>(out);
-  return ok;
+  const std::optional<std::int64_t> read = read_integer(text, kInputSpellings, 0, 255);
+  if (read) value = static_cast<std::uint8_t>(*read);
+  return read.has_value();
 }
 
 std::vector<InputChange> parse_scenario(std::string_view text, const std::string& file_name) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   std::vector<InputChange> changes;
   int line_number = 0;
   while (!text.empty()) {
@@ -131,11 +110,20 @@ std::vector<InputChange> parse_scenario(std::string_view text, const std::string
     InputChange change;
     if (fields[0][0] == ';' || fields[0][0] == '\'')
       fail("un commento comincia con \"#\": " + quoted(fields[0].substr(0, 1)) + " non è un tempo");
-    if (!parse_time(fields[0], change.nanoseconds))
-      fail("tempo non valido: " + quoted(fields[0]) + " (si scrive per esempio 0, 250ms, 1.5s, 20us)");
+    switch (parse_time(fields[0], change.nanoseconds)) {
+      case TimeText::time: break;
+      case TimeText::not_a_time:
+        fail("tempo non valido: " + quoted(fields[0]) + " (si scrive per esempio 0, 250ms, 1.5s, 20us)");
+        break;
+      case TimeText::too_large:
+        fail("tempo troppo grande: " + quoted(fields[0]) + " (al massimo " +
+             std::to_string(kLatestNanoseconds / 1'000'000'000) + " s)");
+        break;
+    }
     if (count == 1) fail("mancano la porta e il valore: " + std::string(kLineForm));
     std::uint64_t unused = 0;
-    if (parse_time(std::string("1") + std::string(fields[1]), unused) && !is_digit(fields[1][0]))
+    if (parse_time(std::string("1") + std::string(fields[1]), unused) == TimeText::time &&
+        !is_digit(fields[1][0]))
       fail("tra il numero e l'unità del tempo non va lo spazio: " +
            quoted(std::string(fields[0]) + std::string(fields[1])));
     if (!parse_byte(fields[1], change.port))
@@ -152,14 +140,26 @@ std::vector<InputChange> parse_scenario(std::string_view text, const std::string
 std::vector<InputChange> read_scenario(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr)
-    throw CompileError("impossibile aprire " + quoted(path) + ": " + std::strerror(errno), kNoLine);
+    throw CompileError("impossibile aprire " + quoted(path) + ": " + describe_errno(errno), kNoLine);
+  // In blocks, until past the limit: a device that never ends (/dev/zero) stops there.
+  constexpr std::size_t kBlock = 64 * 1024;
   std::string text;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  while (text.size() <= kLargestScenario) {
+    const std::size_t held = text.size();
+    text.resize(held + kBlock);
+    const std::size_t got = std::fread(text.data() + held, 1, kBlock, file);
+    text.resize(held + got);
+    if (got < kBlock) break;
+  }
   const bool failed = std::ferror(file) != 0;
+  const int error = errno;
   std::fclose(file);
-  if (failed) throw CompileError("impossibile leggere " + quoted(path), kNoLine);
+  if (failed)
+    throw CompileError("impossibile leggere " + quoted(path) + ": " + describe_errno(error), kNoLine);
+  if (text.size() > kLargestScenario)
+    throw CompileError("lo scenario " + quoted(path) + " è troppo grande: al massimo " +
+                           std::to_string(kLargestScenario / (1024 * 1024)) + " MiB",
+                       kNoLine);
   return parse_scenario(text, path);
 }
 

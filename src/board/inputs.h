@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,17 +32,32 @@ struct InputChange {
   std::uint8_t value = 0;
 };
 
+/// The latest time a scenario may name: ten thousand seconds, so that any clock counts
+/// its T-states without overflow.
+inline constexpr std::uint64_t kLatestNanoseconds = 10'000'000'000'000;
+/// The largest scenario file read, in bytes: 16 MiB.
+inline constexpr std::size_t kLargestScenario = 16 * 1024 * 1024;
+
+/// What parse_time makes of a text.
+enum class TimeText {
+  time,        ///< a time, at most kLatestNanoseconds
+  not_a_time,  ///< not written as a time
+  too_large,   ///< written as a time, but later than kLatestNanoseconds
+};
 /// A time as the scenario writes it: "0", "250ms", "1.5s", "20us", "100ns". A bare number is
-/// seconds. Returns false when the text is not one.
-bool parse_time(std::string_view text, std::uint64_t& nanoseconds);
-/// A port or value byte: "12", "&h1f", "0b00010001". Returns false when it is not one.
+/// seconds. `nanoseconds` is set only for TimeText::time.
+TimeText parse_time(std::string_view text, std::uint64_t& nanoseconds);
+/// A port or value byte in kInputSpellings: "12", "&h1f", "0x1f", "$1f", "1fh",
+/// "0b00010001". Returns false when it is not one.
 bool parse_byte(std::string_view text, std::uint8_t& value);
 
 /// Parses a scenario: one "TIME PORT VALUE" per line, fields separated by blanks or tabs;
 /// blank lines and lines starting with '#' are skipped, and '#' starts a comment at the end
-/// of a line. Throws FileError naming `file_name` and the line.
+/// of a line. A UTF-8 byte-order mark at the start is skipped. Throws FileError naming
+/// `file_name` and the line.
 std::vector<InputChange> parse_scenario(std::string_view text, const std::string& file_name);
-/// Reads and parses a scenario file; a file that cannot be read is a CompileError (no line).
+/// Reads and parses a scenario file. A file that cannot be opened or read, or that holds
+/// more than kLargestScenario bytes, is a CompileError (no line); reading stops there.
 std::vector<InputChange> read_scenario(const std::string& path);
 
 /// "PORT=VALUE" as given on the command line; throws CompileError (no line) otherwise.

@@ -13,9 +13,9 @@
 #include "core/compilation.h"
 #include "driver/messages.h"
 #include "driver/platform.h"
-#include "statements/checks.h"
 #include "support/routines.h"
 #include "text/failure.h"
+#include "text/number_reader.h"
 #include "text/output_file.h"
 #include "text/text.h"
 
@@ -149,9 +149,9 @@ void collect_program(const Compilation& c, Listing& listing, ProgramFacts& facts
 }
 
 bool parse_address(const std::string& text, std::uint32_t& address) {
-  const std::optional<std::int64_t> value = assembler_number(text);
-  if (!value || *value < 0 || *value > 0xFFFF) return false;
-  address = static_cast<std::uint32_t>(*value);
+  const std::optional<std::uint16_t> value = read_address(text);
+  if (!value) return false;
+  address = *value;
   return true;
 }
 

@@ -8,84 +8,15 @@
 
 #include "statements/check_support.h"
 #include "text/number.h"
+#include "text/number_reader.h"
 #include "text/text.h"
 
 namespace basz80 {
 
 using namespace checks;
 
-namespace {
-
-// Reads digits of `base` from the whole of `digits`.
-std::optional<std::int64_t> read_digits(std::string_view digits, int base) {
-  if (digits.empty() || digits.size() > 18) return std::nullopt;
-  std::int64_t value = 0;
-  for (char ch : digits) {
-    int d;
-    if (is_digit(ch))
-      d = ch - '0';
-    else if (ch >= 'a' && ch <= 'f')
-      d = ch - 'a' + 10;
-    else if (ch >= 'A' && ch <= 'F')
-      d = ch - 'A' + 10;
-    else
-      return std::nullopt;
-    if (d >= base) return std::nullopt;
-    value = value * base + d;
-  }
-  return value;
-}
-
-}  // namespace
-
 std::optional<std::int64_t> assembler_number(std::string_view text) {
-  // The usual operand: a few decimal digits.
-  if (!text.empty() && text.size() <= 5 && is_digit(text.front()) && is_digit(text.back())) {
-    std::int64_t value = 0;
-    bool digits = true;
-    for (char ch : text) {
-      digits = digits && is_digit(ch);
-      value = value * 10 + (ch - '0');
-    }
-    if (digits) return value;
-  }
-  text = trim(text);
-  if (text.empty()) return std::nullopt;
-  bool negative = false;
-  if (text.front() == '-' || text.front() == '+') {
-    negative = text.front() == '-';
-    text = trim_left(text.substr(1));
-    if (text.empty()) return std::nullopt;
-  }
-  std::optional<std::int64_t> value;
-  const char first = text.front();
-  const char last = text.back();
-  if (text.size() == 3 && first == '\'' && last == '\'') {
-    value = static_cast<unsigned char>(text[1]);
-  } else if (first == '&' && text.size() > 2 && (text[1] == 'h' || text[1] == 'H')) {
-    value = read_digits(text.substr(2), 16);
-  } else if (first == '&' && text.size() > 2 && (text[1] == 'o' || text[1] == 'O')) {
-    value = read_digits(text.substr(2), 8);
-  } else if (first == '&' && text.size() > 2 && (text[1] == 'b' || text[1] == 'B')) {
-    value = read_digits(text.substr(2), 2);
-  } else if (first == '$' && text.size() > 1) {
-    value = read_digits(text.substr(1), 16);
-  } else if (first == '%' && text.size() > 1) {
-    value = read_digits(text.substr(1), 2);
-  } else if (is_digit(first)) {
-    if (text.size() > 2 && first == '0' && (text[1] == 'x' || text[1] == 'X'))
-      value = read_digits(text.substr(2), 16);
-    else if (last == 'h' || last == 'H')
-      value = read_digits(text.substr(0, text.size() - 1), 16);
-    else if ((last == 'b' || last == 'B') && text.find_first_not_of("01") == text.size() - 1)
-      value = read_digits(text.substr(0, text.size() - 1), 2);
-    else if (last == 'o' || last == 'O' || last == 'q' || last == 'Q')
-      value = read_digits(text.substr(0, text.size() - 1), 8);
-    else
-      value = read_digits(text, 10);
-  }
-  if (value && negative) *value = -*value;
-  return value;
+  return read_integer(text, kAssemblerSpellings);
 }
 
 bool looks_numeric(std::string_view text) {

@@ -20,7 +20,7 @@ enum class OperandUse {
 };
 
 /// The number the assembler reads in `text`, if the whole text is one: 12, -3, &h1f,
-/// $1f, 0x1f, 1fh, %101, 101b, &o17, 'a'.
+/// $1f, 0x1f, 1fh, %101, 101b, &o17, 'a'. read_integer with kAssemblerSpellings.
 std::optional<std::int64_t> assembler_number(std::string_view text);
 /// True for a text the assembler reads as a number: 12, &h1f, 0ffh, $1f, %101, 'a'.
 bool looks_numeric(std::string_view text);

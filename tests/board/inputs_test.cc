@@ -1,7 +1,10 @@
 #include "board/inputs.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +23,45 @@ TEST(ScenarioTime, EveryUnit) {
   };
   for (const Case& c : cases) {
     std::uint64_t ns = 99;
-    EXPECT_TRUE(parse_time(c.text, ns)) << c.text;
+    EXPECT_EQ(parse_time(c.text, ns), TimeText::time) << c.text;
     EXPECT_EQ(ns, c.nanoseconds) << c.text;
   }
-  for (const char* bad : {"", "s", "ms", "1.", ".5", "1.5.2", "-1", "1m", "1 s", "0.0000000001s", "1.5ns",
-                          "10001s", "1e3", "abc"}) {
-    std::uint64_t ns = 0;
-    EXPECT_FALSE(parse_time(bad, ns)) << bad;
+}
+
+TEST(ScenarioTime, NotATimeOrPastTenThousandSeconds) {
+  struct Case {
+    const char* text;
+    TimeText reading;
+  };
+  const Case cases[] = {
+      {"", TimeText::not_a_time},
+      {"s", TimeText::not_a_time},
+      {"ms", TimeText::not_a_time},
+      {"1.", TimeText::not_a_time},
+      {".5", TimeText::not_a_time},
+      {"1.5.2", TimeText::not_a_time},
+      {"-1", TimeText::not_a_time},
+      {"+1", TimeText::not_a_time},
+      {"1m", TimeText::not_a_time},
+      {"1 s", TimeText::not_a_time},
+      {"0.0000000001s", TimeText::not_a_time},
+      {"1.5ns", TimeText::not_a_time},
+      {"1e3", TimeText::not_a_time},
+      {"0x10", TimeText::not_a_time},
+      {"abc", TimeText::not_a_time},
+      {"10001s", TimeText::too_large},
+      {"10000.000000001s", TimeText::too_large},
+      {"10000001ms", TimeText::too_large},
+      {"10000000001us", TimeText::too_large},
+      {"10000000000001ns", TimeText::too_large},
+      {"18446744074s", TimeText::too_large},  // times 10^9 wraps past 2^64 to 0.29 s
+      {"18446744073709551617ns", TimeText::too_large},
+      {"99999999999999999999999999", TimeText::too_large},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t ns = 99;
+    EXPECT_EQ(parse_time(c.text, ns), c.reading) << c.text;
+    EXPECT_EQ(ns, 99U) << c.text;
   }
 }
 
@@ -36,9 +71,11 @@ TEST(ScenarioByte, EveryBase) {
     int value;  // -1: not a byte
   };
   const Case cases[] = {
-      {"0", 0},    {"255", 255}, {"256", -1},         {"&h1f", 31},        {"&HFF", 255}, {"&h100", -1},
-      {"&h", -1},  {"0b101", 5}, {"0B11111111", 255}, {"0b111111111", -1}, {"0b2", -1},   {"0b", -1},
-      {"12a", -1}, {"", -1},     {"-1", -1},
+      {"0", 0},     {"255", 255},  {"256", -1},         {"&h1f", 31},        {"&HFF", 255}, {"&h100", -1},
+      {"&h", -1},   {"0b101", 5},  {"0B11111111", 255}, {"0b111111111", -1}, {"0b2", -1},   {"0b", -1},
+      {"0x10", 16}, {"0XfF", 255}, {"0x100", -1},       {"0x", -1},          {"$10", 16},   {"$", -1},
+      {"10h", 16},  {"0ffh", 255}, {"ffh", -1},         {"100h", -1},        {"'a'", -1},   {"%101", -1},
+      {"12a", -1},  {"", -1},      {"-1", -1},          {" 1", -1},
   };
   for (const Case& c : cases) {
     std::uint8_t value = 0;
@@ -103,6 +140,12 @@ TEST(Scenario, MalformedLineNamesFileAndLine) {
        "0b00010001)"},
       {"; commento", "scenario.txt:2: errore: un commento comincia con \"#\": \";\" non è un tempo"},
       {"x", "scenario.txt:2: errore: tempo non valido: \"x\" (si scrive per esempio 0, 250ms, 1.5s, 20us)"},
+      {"10001s 2 1", "scenario.txt:2: errore: tempo troppo grande: \"10001s\" (al massimo 10000 s)"},
+      {"18446744074s 2 1",
+       "scenario.txt:2: errore: tempo troppo grande: \"18446744074s\" (al massimo 10000 s)"},
+      {"0 2 0x100",
+       "scenario.txt:2: errore: valore non valido: \"0x100\" (da 0 a 255, anche &h1f o "
+       "0b00010001)"},
   };
   for (const Case& c : cases) {
     const std::string text = std::string("0 1 1\n") + c.line + "\n0 1 2\n";
@@ -115,20 +158,92 @@ TEST(Scenario, MalformedLineNamesFileAndLine) {
   }
 }
 
-TEST(Scenario, UnreadableFileIsAnErrorWithoutLine) {
-  try {
-    read_scenario("/nonexistent/scenario.txt");
-    ADD_FAILURE();
-  } catch (const CompileError& error) {
-    EXPECT_EQ(error_message(error, "prog.bas"),
-              "basz80: errore: impossibile aprire \"/nonexistent/scenario.txt\": No such file or directory");
+TEST(Scenario, ByteOrderMarkAtTheStartIsSkipped) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::vector<InputChange> changes = parse_scenario(mark + "250ms 2 1\n", "prova.txt");
+  ASSERT_EQ(changes.size(), 1U);
+  EXPECT_EQ(changes[0].nanoseconds, 250'000'000U);
+  EXPECT_EQ(changes[0].port, 2);
+  EXPECT_EQ(changes[0].value, 1);
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      // The lines keep their numbers.
+      {mark + "# pulsanti\n0 2 1\n0 2 x\n",
+       "prova.txt:3: errore: valore non valido: \"x\" (da 0 a 255, anche &h1f o 0b00010001)"},
+      // Only at the start: anywhere else it is part of the field.
+      {"0 2 1\n" + mark + "0 2 1\n", "prova.txt:2: errore: tempo non valido: \"" + mark +
+                                         "0\" (si scrive per esempio 0, 250ms, 1.5s, 20us)"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse_scenario(c.text, "prova.txt");
+      ADD_FAILURE() << c.text;
+    } catch (const CompileError& error) {
+      EXPECT_EQ(error_message(error, "prog.bas"), c.message);
+    }
   }
+}
+
+class ScenarioFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("basz80_scenario_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  // A file of `size` bytes: a long comment, then the line "0 2 1".
+  std::string scenario_file(std::size_t size) {
+    const std::string path = (folder_ / ("scenario_" + std::to_string(size) + ".txt")).string();
+    std::ofstream out(path, std::ios::binary);
+    out << '#' << std::string(size - 8, 'x') << "\n0 2 1\n";
+    return path;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(ScenarioFile, UnreadableFileIsAnErrorWithoutLine) {
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const std::string too_large = scenario_file(kLargestScenario + 1);
+  const Case cases[] = {
+      {"/nonexistent/scenario.txt",
+       "basz80: errore: impossibile aprire \"/nonexistent/scenario.txt\": file inesistente"},
+      {folder_.string(), "basz80: errore: impossibile leggere \"" + folder_.string() + "\": è una cartella"},
+      {too_large, "basz80: errore: lo scenario \"" + too_large + "\" è troppo grande: al massimo 16 MiB"},
+      {"/dev/zero", "basz80: errore: lo scenario \"/dev/zero\" è troppo grande: al massimo 16 MiB"},
+  };
+  for (const Case& c : cases) {
+    try {
+      read_scenario(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const CompileError& error) {
+      EXPECT_EQ(error_message(error, "prog.bas"), c.message);
+    }
+  }
+}
+
+TEST_F(ScenarioFile, UpToTheLimitIsReadWhole) {
+  const std::vector<InputChange> changes = read_scenario(scenario_file(kLargestScenario));
+  ASSERT_EQ(changes.size(), 1U);
+  EXPECT_EQ(changes[0].port, 2);
+  EXPECT_EQ(changes[0].value, 1);
 }
 
 TEST(PortSetting, ParsesOrNamesTheText) {
   EXPECT_EQ(parse_port_setting("2=0b00000001"), std::make_pair(std::uint8_t{2}, std::uint8_t{1}));
   EXPECT_EQ(parse_port_setting("&h10=255"), std::make_pair(std::uint8_t{16}, std::uint8_t{255}));
-  for (const char* bad : {"2", "2=", "=1", "2=256", "x=1", "2=1=1"}) {
+  EXPECT_EQ(parse_port_setting("0x10=0ffh"), std::make_pair(std::uint8_t{16}, std::uint8_t{255}));
+  EXPECT_EQ(parse_port_setting("$10=$0f"), std::make_pair(std::uint8_t{16}, std::uint8_t{15}));
+  for (const char* bad : {"2", "2=", "=1", "2=256", "x=1", "2=1=1", "2=0x100", "2='a'", "2= 1"}) {
     try {
       parse_port_setting(bad);
       ADD_FAILURE() << bad;
