@@ -212,10 +212,14 @@ TEST_F(Toolchain, OptionsThatDoNotGoTogether) {
   EXPECT_EQ(alone.err,
             "basz80: errore: --clock, --time, --in, --input, --vcd, --svg, --changes, --csv, --realtime e "
             "--keep-going valgono solo con --run (uso: basz80 [opzioni] [--] NOME)\n");
-  const RunResult org = run({"--org", "70000", "blink"});
-  EXPECT_EQ(org.status, 1);
-  EXPECT_NE(org.err.find("indirizzo \"70000\" non valido per --org"), std::string::npos) << org.err;
-  EXPECT_FALSE(fs::exists(dir_ / "blink.msa"));
+  for (const char* address : {"70000", "0x10000000000008000", "99999999999999999999"}) {
+    const RunResult org = run({"--org", address, "blink"});
+    EXPECT_EQ(org.status, 1);
+    EXPECT_NE(org.err.find("indirizzo \"" + std::string(address) + "\" non valido per --org"),
+              std::string::npos)
+        << org.err;
+    EXPECT_FALSE(fs::exists(dir_ / "blink.msa"));
+  }
 }
 
 TEST_F(Toolchain, TheMapNamesLinesVariablesAndRoutines) {
