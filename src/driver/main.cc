@@ -11,6 +11,7 @@
 #include "driver/console.h"
 #include "driver/file_names.h"
 #include "driver/platform.h"
+#include "text/interrupts.h"
 #include "text/output_file.h"
 
 namespace {
@@ -101,5 +102,11 @@ int main(int argc, char** argv) {
     print_failure(command_line.error + " (" + kUsageLine + ")");
     return 1;
   }
-  return run(command_line);
+  try {
+    return run(command_line);
+  } catch (const Interrupted& interrupted) {
+    // Ctrl-C, SIGTERM or SIGHUP while pasmo ran: everything on the way here has been
+    // cleaned up, and the run ends as the signal would have ended it.
+    end_by_signal(interrupted.signal_number());
+  }
 }

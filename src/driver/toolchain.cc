@@ -14,6 +14,7 @@
 #include "statements/checks.h"
 #include "support/routines.h"
 #include "text/failure.h"
+#include "text/interrupts.h"
 #include "text/output_file.h"
 #include "text/text.h"
 
@@ -190,6 +191,8 @@ int run_toolchain(const ToolchainOptions& options, const Listing& listing, const
     if (options.run) return run_board(options, *binary, source_name);
 #endif
     return 0;
+  } catch (const Interrupted&) {
+    throw;  // the run ends by the signal, with no message
   } catch (const CompileError& error) {
     print_line(stderr, message_of(error, source_name));
     return 1;
