@@ -1,6 +1,6 @@
-// Whole runs around the child process pasmo: a signal while it runs, and a pasmo that
-// writes without end on its standard output. Scripts stand in for pasmo and end by
-// running the real one.
+// Whole runs around the child process pasmo: a signal while it runs, where it is looked
+// for on PATH, and a pasmo that writes without end on its standard output. Scripts stand
+// in for pasmo and end by running the real one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -22,6 +22,10 @@ namespace basz80::test {
 namespace {
 
 const fs::path kExamples = BASZ80_EXAMPLES_DIR;
+const std::string kMissingPasmo =
+    "basz80: errore: non trovo l'assemblatore pasmo, che serve per scrivere il file da caricare sulla "
+    "scheda: installalo con \"sudo apt-get install pasmo\" (il pacchetto Debian pasmo), oppure scrivi il "
+    "suo percorso nella variabile d'ambiente BASZ80_PASMO";
 
 class ProcessSignals : public ScratchFolderTest {
  protected:
@@ -127,6 +131,33 @@ TEST_F(ProcessSignals, ASignalWhilePasmoRunsEndsItsProcessesAndTheRunByTheSignal
     EXPECT_EQ(read_file(dir_ / "err.txt"), "");
     EXPECT_FALSE(fs::exists(dir_ / "blink.bin"));
     EXPECT_TRUE(fs::exists(dir_ / "blink.msa"));
+  }
+}
+
+TEST_F(ProcessSignals, TheCurrentFolderIsSearchedOnlyWhenPathNamesIt) {
+  // A pasmo in the current folder, which says when it runs.
+  write_script("pasmo", "echo > eseguito\nexec '" BASZ80_TEST_PASMO "' \"$@\"\n");
+  struct Row {
+    const char* path;  // as start() takes it
+    bool runs;
+    const char* message;  // after the missing pasmo's text
+  };
+  const Row rows[] = {
+      {"PATH=", false, " (la variabile PATH è vuota)"},
+      {"PATH", false, " (la variabile PATH è vuota)"},
+      {"PATH=::", false, " (la variabile PATH è vuota)"},
+      {"PATH=/nonexistent::/nonexistent:", false, ""},
+      {"PATH=/nonexistent:.", true, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    fs::remove(dir_ / "eseguito");
+    fs::remove(dir_ / "blink.bin");
+    const int status = wait_for(start({"-w", "--bin", "blink"}, {row.path, "BASZ80_PASMO"}));
+    EXPECT_EQ(fs::exists(dir_ / "eseguito"), row.runs);
+    EXPECT_EQ(fs::exists(dir_ / "blink.bin"), row.runs);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, row.runs ? 0 : 1);
+    EXPECT_EQ(read_file(dir_ / "err.txt"), row.runs ? "" : kMissingPasmo + row.message + "\n");
   }
 }
 

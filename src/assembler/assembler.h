@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assembler/address_map.h"
+#include "assembler/pasmo_path.h"
 
 namespace basz80 {
 
@@ -46,25 +47,11 @@ struct ProgramFacts {
 
 enum class ImageFormat { binary, intel_hex };
 
-/// Where to find pasmo and how long to let it run.
-struct AssemblerSettings {
-  std::string pasmo_variable;  ///< the value of BASZ80_PASMO; empty when unset
-  std::string path_variable;   ///< the value of PATH
-  std::chrono::milliseconds time_limit{30000};
-
-  /// The settings read from this process's environment.
-  static AssemblerSettings from_environment();
-};
-
 /// An assembled program.
 struct AssembledProgram {
   std::string image;  ///< the whole content of NAME.bin or NAME.hex, as pasmo wrote it
   AddressMap map;     ///< every address, with the BASIC line it belongs to
 };
-
-/// The pasmo to run: BASZ80_PASMO when set, else the first one on PATH. Throws
-/// CompileError at line 0 saying how to install it when there is none.
-std::filesystem::path find_assembler(const AssemblerSettings& settings);
 
 /// Assembles `listing` into `format` and fills the address map. Throws CompileError at
 /// the BASIC line of the listing line pasmo rejects, or at line 0 for a missing or
