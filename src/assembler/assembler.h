@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assembler/address_map.h"
+#include "assembler/pasmo_path.h"
 
 namespace basz80 {
 
@@ -52,26 +53,12 @@ enum class Addresses {
              ///< on the listing with a label of basz80's own before each BASIC line
 };
 
-/// Where to find pasmo and how long to let it run.
-struct AssemblerSettings {
-  std::string pasmo_variable;  ///< the value of BASZ80_PASMO; empty when unset
-  std::string path_variable;   ///< the value of PATH
-  std::chrono::milliseconds time_limit{30000};
-
-  /// The settings read from this process's environment.
-  static AssemblerSettings from_environment();
-};
-
 /// An assembled program.
 struct AssembledProgram {
   std::string image;      ///< the bytes from map.org on, as pasmo's binary holds them (NAME.bin)
   AddressMap map;         ///< where the program is; with per_line, every address's BASIC line
   bool per_line = false;  ///< map.code names each line's bytes; else one range holds them all
 };
-
-/// The pasmo to run: BASZ80_PASMO when set, else the first one on PATH. Throws
-/// CompileError at line 0 saying how to install it when there is none.
-std::filesystem::path find_assembler(const AssemblerSettings& settings);
 
 /// Assembles `listing` with one run of pasmo and fills the address map as `addresses`
 /// asks (per line also when an ORG inside the listing or code past 64 KiB needs it).

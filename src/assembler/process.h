@@ -1,27 +1,43 @@
 // Running a program as a child process, without a shell, and the private folder its
-// files live in. The only platform-specific code of the assembler step.
+// files live in. The only platform-specific code of the assembler step:
+// process_posix.cc and process_win32.cc.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace basz80 {
+
+/// How much of the child's standard error is kept.
+inline constexpr std::size_t kErrorOutputLimit = 64 * 1024;
 
 /// What a finished (or stopped) child process left behind.
 struct ProcessResult {
   bool started = false;    ///< false when the program could not be started at all
   bool timed_out = false;  ///< stopped because it ran past the time limit
   int exit_code = -1;      ///< the exit status when it ended by itself, else -1
-  std::string out;         ///< everything it wrote on standard output
-  std::string err;         ///< everything it wrote on standard error
+  std::string err;         ///< the first kErrorOutputLimit bytes it wrote on standard error
+  bool err_cut = false;    ///< it wrote more than that; the rest was read and dropped
 };
 
-/// Runs `program` (a path) with `args` (argv[1..]) and no shell, its output captured in
-/// files under `work_dir`; kills it once `limit` has passed.
+/// Runs `program` (a path) with `args` (argv[1..]) and no shell. Standard input reads
+/// nothing, standard output goes to the null device, standard error is read as
+/// ProcessResult::err says. The child runs in a process group of its own (a job object
+/// on Windows), which is killed whole once `limit` has passed. A deferred signal
+/// (text/interrupts.h) kills the group too, and throws Interrupted once it is gone.
 ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          const std::filesystem::path& work_dir, std::chrono::milliseconds limit);
+                          std::chrono::milliseconds limit);
+
+/// The same; `work_dir` is not used any more, since no output goes through files.
+inline ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                 const std::filesystem::path& work_dir, std::chrono::milliseconds limit) {
+  (void)work_dir;
+  return run_process(program, args, limit);
+}
 
 /// True when `path` names a regular file this process may execute.
 bool is_executable_file(const std::filesystem::path& path);
@@ -38,5 +54,16 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+namespace process_detail {
+
+/// Adds `bytes` read from the child's standard error to `result`, up to the limit.
+inline void keep_error_output(ProcessResult& result, std::string_view bytes) {
+  const std::size_t room = kErrorOutputLimit - result.err.size();
+  if (bytes.size() > room) result.err_cut = true;
+  result.err.append(bytes.substr(0, room));
+}
+
+}  // namespace process_detail
 
 }  // namespace basz80

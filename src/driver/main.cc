@@ -15,6 +15,7 @@
 #include "driver/outputs.h"
 #include "driver/platform.h"
 #include "driver/toolchain.h"
+#include "text/interrupts.h"
 #include "text/output_file.h"
 
 namespace {
@@ -94,6 +95,8 @@ int run(const basz80::CommandLine& command_line) {
     if (!command_line.tools.assembles()) return 0;
     return run_toolchain(command_line.tools, result.program, result.facts, base, command_line.options,
                          printer);
+  } catch (const Interrupted&) {
+    throw;  // the run ends by the signal, with no message
   } catch (const CompileError& error) {
     printer.report(diagnostic_of(error, files.source, kNoLine));
   } catch (const std::bad_alloc&) {
@@ -112,5 +115,11 @@ int main(int argc, char** argv) {
     print_failure(command_line.error + " (" + kUsageLine + ")");
     return 1;
   }
-  return run(command_line);
+  try {
+    return run(command_line);
+  } catch (const Interrupted& interrupted) {
+    // Ctrl-C, SIGTERM or SIGHUP while pasmo ran: everything on the way here has been
+    // cleaned up, and the run ends as the signal would have ended it.
+    end_by_signal(interrupted.signal_number());
+  }
 }

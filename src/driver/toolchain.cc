@@ -16,6 +16,7 @@
 #include "support/routines.h"
 #include "text/failure.h"
 #include "text/number_reader.h"
+#include "text/interrupts.h"
 #include "text/output_file.h"
 #include "text/text.h"
 

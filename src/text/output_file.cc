@@ -1,13 +1,13 @@
 #include "text/output_file.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
 #include "text/failure.h"
 #include "text/file_identity.h"
+#include "text/interrupts.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -19,77 +19,6 @@
 namespace basz80 {
 
 namespace {
-
-// The temporary files a signal must remove: the one mutable global of the program,
-// fixed in size so that the handler only reads plain memory and calls unlink.
-struct Registry {
-  static constexpr int kSlots = 16;
-  static constexpr std::size_t kPathSize = 4096;
-  char paths[kSlots][kPathSize];
-  volatile std::sig_atomic_t used[kSlots];
-  volatile std::sig_atomic_t handlers_installed;
-};
-Registry registry;
-
-constexpr int kSignals[] = {
-    SIGINT,
-    SIGTERM,
-#ifdef SIGHUP
-    SIGHUP,
-#endif
-};
-
-extern "C" void remove_temporaries_and_die(int signal_number) {
-  for (int i = 0; i < Registry::kSlots; ++i) {
-#ifdef _WIN32
-    if (registry.used[i] != 0) _unlink(registry.paths[i]);
-#else
-    if (registry.used[i] != 0) unlink(registry.paths[i]);
-#endif
-  }
-  // The handler was reset to the default action on entry, so this ends the run with
-  // the signal once the handler returns.
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
-void install_handlers() {
-  if (registry.handlers_installed != 0) return;
-  registry.handlers_installed = 1;
-  for (int signal_number : kSignals) {
-#ifdef _WIN32
-    std::signal(signal_number, remove_temporaries_and_die);
-#else
-    struct sigaction previous {};
-    sigaction(signal_number, nullptr, &previous);
-    if (previous.sa_handler == SIG_IGN) continue;  // kept ignored, as under nohup
-    struct sigaction action {};
-    action.sa_handler = remove_temporaries_and_die;
-    sigemptyset(&action.sa_mask);
-    for (int other : kSignals) sigaddset(&action.sa_mask, other);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signal_number, &action, nullptr);
-#endif
-  }
-}
-
-// The slot now holding `path`, or -1 when the registry is full or the path too long
-// (the file is then left behind by a signal, and removed on every other path).
-int register_temporary(const std::string& path) {
-  install_handlers();
-  if (path.size() >= Registry::kPathSize) return -1;
-  for (int i = 0; i < Registry::kSlots; ++i) {
-    if (registry.used[i] != 0) continue;
-    std::memcpy(registry.paths[i], path.c_str(), path.size() + 1);
-    registry.used[i] = 1;
-    return i;
-  }
-  return -1;
-}
-
-void release(int slot) {
-  if (slot >= 0) registry.used[slot] = 0;
-}
 
 [[noreturn]] void fail_file(const std::string& what, const std::string& name, int error) {
   throw CompileError(what + " \"" + name + "\": " + describe_errno(error), kNoLine);
@@ -195,7 +124,7 @@ void OutputFile::discard() {
   std::fclose(file_);
   file_ = nullptr;
   if (!temporary_.empty()) std::remove(temporary_.c_str());
-  release(slot_);
+  release_temporary(slot_);
 }
 
 void OutputFile::commit() {
@@ -206,7 +135,7 @@ void OutputFile::commit() {
   if (written && !closed) error = errno;
   if (!written || !closed) {
     if (!temporary_.empty()) std::remove(temporary_.c_str());
-    release(slot_);
+    release_temporary(slot_);
     fail_file("errore di scrittura su", target_, error);
   }
   if (temporary_.empty()) return;
@@ -214,10 +143,10 @@ void OutputFile::commit() {
   std::filesystem::rename(temporary_, replaced_, ec);
   if (ec) {
     std::remove(temporary_.c_str());
-    release(slot_);
+    release_temporary(slot_);
     fail_file("impossibile sostituire", target_, ec.value());
   }
-  release(slot_);
+  release_temporary(slot_);
 }
 
 void write_whole_file(const std::string& target, std::string_view bytes) {

@@ -38,7 +38,7 @@ class OutputFile {
   std::string replaced_;   // the file renamed over: the target, or where its link points
   std::string temporary_;  // empty when the target is written directly
   std::FILE* file_ = nullptr;
-  int slot_ = -1;  // the entry in the signal registry
+  int slot_ = -1;  // the entry in the registry of files a signal removes
 };
 
 /// Writes `bytes` as the whole of `target` through an OutputFile: the target is

@@ -1,0 +1,27 @@
+// Where the assembler step finds pasmo: the variable BASZ80_PASMO, else the folders
+// PATH names, and only those.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace basz80 {
+
+/// Where to find pasmo and how long to let it run.
+struct AssemblerSettings {
+  std::string pasmo_variable;  ///< the value of BASZ80_PASMO; empty when unset
+  std::string path_variable;   ///< the value of PATH; empty when unset
+  std::chrono::milliseconds time_limit{30000};
+
+  /// The settings read from this process's environment.
+  static AssemblerSettings from_environment();
+};
+
+/// The pasmo to run: BASZ80_PASMO when set, else the first one in the folders PATH
+/// names; an empty element names no folder, so the current folder is searched only when
+/// PATH names it. Throws CompileError at line 0 saying how to install it when there is
+/// none, and that PATH is empty when it names no folder.
+std::filesystem::path find_assembler(const AssemblerSettings& settings);
+
+}  // namespace basz80
