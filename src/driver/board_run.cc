@@ -18,11 +18,18 @@ namespace basz80 {
 
 namespace {
 
-void print_line(std::FILE* stream, const std::string& line) { std::fprintf(stream, "%s\n", line.c_str()); }
-
 // Set by SIGINT while the board runs; the run stops at the next slice.
 volatile std::sig_atomic_t stop_requested = 0;
 extern "C" void request_stop(int) { stop_requested = 1; }
+
+// Hands what `stream` holds to the system; a write that failed, then or before, ends the
+// run with the message naming `name`.
+void check_written(board::CheckedStream& stream, const char* name) {
+  stream.flush();
+  if (stream.error() != 0)
+    throw CompileError(std::string("errore di scrittura su ") + name + ": " + describe_errno(stream.error()),
+                       kNoLine);
+}
 
 }  // namespace
 
@@ -47,15 +54,16 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program,
   if (!options.scenario.empty()) board.inputs().add(board::read_scenario(options.scenario));
 
   const board::LedStyle style = board::led_style_from_environment();
-  board::PrintOutputs lines(stdout, board.clock_hz(), style);
+  board::CheckedStream out(stdout);
+  board::PrintOutputs lines(out, board.clock_hz(), style);
   std::optional<board::PrintCsv> csv;
   std::optional<board::LedPanel> panel;
   board::BoardListener* shown = &lines;
   if (options.csv) {
-    csv.emplace(stdout, board.clock_hz());
+    csv.emplace(out, board.clock_hz());
     shown = &*csv;
   } else if (options.realtime) {
-    panel.emplace(stdout, style, board.clock_hz(), source_name);
+    panel.emplace(out, style, board.clock_hz(), source_name);
     shown = &*panel;
   }
   board::ChangesOnly changes(*shown);
@@ -70,11 +78,16 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program,
   const board::RunResult result = board.run();
   std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
   if (panel) panel->finish();
+  // A run whose lines were lost leaves the waveforms of an older run as they were.
+  check_written(out, "standard output");
 
   const board::WaveSource source{waves, board.inputs(), result.clock_hz, result.tstates};
   if (!options.vcd.empty()) write_whole_file(options.vcd, board::vcd_text(source));
   if (!options.svg.empty()) write_whole_file(options.svg, board::svg_text(source));
-  print_line(options.csv ? stderr : stdout, board::format_summary(result));
+  board::CheckedStream errors(stderr);
+  board::CheckedStream& summary = options.csv ? errors : out;
+  summary.line(board::format_summary(result));
+  check_written(summary, options.csv ? "standard error" : "standard output");
   return result.has_errors() ? 1 : 0;
 }
 
