@@ -70,7 +70,7 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program,
   board.add_listener(options.changes ? static_cast<board::BoardListener&>(changes) : *shown);
   board::PrintFaults faults(stderr, source_name);
   if (!options.realtime) board.add_listener(faults);
-  board::WaveRecorder waves;
+  board::WaveRecorder waves({!options.vcd.empty(), !options.svg.empty()});
   if (!options.vcd.empty() || !options.svg.empty()) board.add_listener(waves);
 
   stop_requested = 0;
@@ -80,10 +80,11 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program,
   if (panel) panel->finish();
   // A run whose lines were lost leaves the waveforms of an older run as they were.
   check_written(out, "standard output");
+  if (waves.write_failed()) throw CompileError(waves.failure(), kNoLine);
 
   const board::WaveSource source{waves, board.inputs(), result.clock_hz, result.tstates};
-  if (!options.vcd.empty()) write_whole_file(options.vcd, board::vcd_text(source));
-  if (!options.svg.empty()) write_whole_file(options.svg, board::svg_text(source));
+  if (!options.vcd.empty()) board::write_vcd(options.vcd, source);
+  if (!options.svg.empty()) board::write_svg(options.svg, source);
   board::CheckedStream errors(stderr);
   board::CheckedStream& summary = options.csv ? errors : out;
   summary.line(board::format_summary(result));
