@@ -56,6 +56,7 @@ std::string format_summary(const RunResult& result) {
     case StopReason::time_limit: why = "tempo limite raggiunto"; break;
     case StopReason::interrupted: why = "interrotto dall'utente"; break;
     case StopReason::fault: why = "fermato per un errore"; break;
+    case StopReason::write_failed: why = "fermato per un errore di scrittura"; break;
   }
   return std::string(why) + " dopo " + time + " di tempo simulato, " + std::to_string(result.tstates) +
          " cicli di clock";
@@ -304,6 +305,11 @@ RunResult Board::run() {
       running = false;
     }
     for (BoardListener* l : s.listeners) l->tick(t);
+    if (running && std::any_of(s.listeners.begin(), s.listeners.end(),
+                               [](const BoardListener* l) { return l->write_failed(); })) {
+      result.reason = StopReason::write_failed;
+      running = false;
+    }
     if (running && s.config.realtime) {
       const auto due = std::chrono::nanoseconds(time_of(t, s.clock_hz, kNanosecondsPerSecond));
       std::this_thread::sleep_until(wall_start + due);

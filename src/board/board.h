@@ -48,6 +48,9 @@ class BoardListener {
   virtual void fault(const Fault&) {}
   /// Between slices of the run (every few thousand T-states), with the T-states so far.
   virtual void tick(std::uint64_t) {}
+  /// True once this listener could not write what it was told (a full disk, a closed
+  /// output): the board ends the run after the slice, with StopReason::write_failed.
+  virtual bool write_failed() const { return false; }
 };
 
 struct BoardConfig {
@@ -61,7 +64,7 @@ struct BoardConfig {
   const volatile std::sig_atomic_t* stop = nullptr;
 };
 
-enum class StopReason { halted, time_limit, interrupted, fault };
+enum class StopReason { halted, time_limit, interrupted, fault, write_failed };
 
 struct RunResult {
   StopReason reason = StopReason::halted;
@@ -92,7 +95,8 @@ class Board {
   InputPorts& inputs();
   /// Listeners are told in the order added; they must outlive run().
   void add_listener(BoardListener& listener);
-  /// Runs from a reset (PC = map.org, SP = FFFFh) until HALT, the time limit, a stop request or a fault.
+  /// Runs from a reset (PC = map.org, SP = FFFFh) until HALT, the time limit, a stop request, a
+  /// fault or a listener's failed write.
   /// Once per board: a second call throws std::logic_error.
   RunResult run();
 

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "board/board.h"
@@ -16,13 +15,14 @@ namespace basz80::board {
 /// For a terminal only: the driver checks that `out` is one.
 class LedPanel : public BoardListener {
  public:
-  LedPanel(std::FILE* out, LedStyle style, std::uint64_t clock_hz, std::string source_name)
+  LedPanel(CheckedStream& out, LedStyle style, std::uint64_t clock_hz, std::string source_name)
       : out_(out), style_(style), clock_hz_(clock_hz), source_name_(std::move(source_name)) {
     values_.fill(-1);
   }
   void output(const PortEvent& event) override;
   void fault(const Fault& fault) override { note(format_fault(fault, source_name_)); }
   void tick(std::uint64_t tstate) override;
+  bool write_failed() const override { return out_.error() != 0; }
   /// Prints `line` above the rows and redraws them.
   void note(const std::string& line);
   /// Draws the last values; call once the run is over.
@@ -31,7 +31,7 @@ class LedPanel : public BoardListener {
  private:
   void draw();
 
-  std::FILE* out_;
+  CheckedStream& out_;
   LedStyle style_;
   std::uint64_t clock_hz_;
   std::string source_name_;

@@ -1,6 +1,7 @@
 #include "board/report.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 #include "board/clock.h"
@@ -65,20 +66,34 @@ void ChangesOnly::output(const PortEvent& event) {
   next_.output(event);
 }
 
-void PrintOutputs::output(const PortEvent& event) {
-  std::fputs(format_output_line(event, clock_hz_, style_).c_str(), out_);
-  std::fputc('\n', out_);
+void CheckedStream::check(bool written) {
+  if (!written || std::ferror(file_) != 0) error_ = errno != 0 ? errno : EIO;
 }
 
-PrintCsv::PrintCsv(std::FILE* out, std::uint64_t clock_hz) : out_(out), clock_hz_(clock_hz) {
-  std::fputs(kCsvHeader, out_);
-  std::fputc('\n', out_);
+void CheckedStream::write(std::string_view text) {
+  if (error_ != 0) return;
+  errno = 0;
+  check(std::fwrite(text.data(), 1, text.size(), file_) == text.size());
 }
 
-void PrintCsv::output(const PortEvent& event) {
-  std::fputs(format_csv_line(event, clock_hz_).c_str(), out_);
-  std::fputc('\n', out_);
+void CheckedStream::line(std::string_view text) {
+  write(text);
+  write("\n");
 }
+
+void CheckedStream::flush() {
+  if (error_ != 0) return;
+  errno = 0;
+  check(std::fflush(file_) == 0);
+}
+
+void PrintOutputs::output(const PortEvent& event) { out_.line(format_output_line(event, clock_hz_, style_)); }
+
+PrintCsv::PrintCsv(CheckedStream& out, std::uint64_t clock_hz) : out_(out), clock_hz_(clock_hz) {
+  out_.line(kCsvHeader);
+}
+
+void PrintCsv::output(const PortEvent& event) { out_.line(format_csv_line(event, clock_hz_)); }
 
 void PrintFaults::fault(const Fault& fault) {
   std::fputs(format_fault(fault, source_name_).c_str(), out_);

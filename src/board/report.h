@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "board/board.h"
 
@@ -28,6 +29,27 @@ inline constexpr const char* kCsvHeader = "tstates,seconds,port,value";
 /// "4000,0.001000000,1,5": the seconds exact to the nanosecond (rounded down).
 std::string format_csv_line(const PortEvent& event, std::uint64_t clock_hz);
 
+/// A stream whose every write is checked. After the first failure nothing more is written,
+/// and the errno of that failure is kept for the message.
+class CheckedStream {
+ public:
+  explicit CheckedStream(std::FILE* file) : file_(file) {}
+  /// `text` as it stands.
+  void write(std::string_view text);
+  /// `text` and a line end.
+  void line(std::string_view text);
+  /// Hands what the stream holds to the system, checked like a write.
+  void flush();
+  /// The errno of the first write that failed; 0 while every one went through.
+  int error() const { return error_; }
+
+ private:
+  void check(bool written);
+
+  std::FILE* file_;
+  int error_ = 0;
+};
+
 /// Passes on only the OUTs that change their port's value (the first OUT to a port always
 /// does); everything else goes through.
 class ChangesOnly : public BoardListener {
@@ -37,6 +59,7 @@ class ChangesOnly : public BoardListener {
   void input(const PortEvent& event) override { next_.input(event); }
   void fault(const Fault& fault) override { next_.fault(fault); }
   void tick(std::uint64_t tstate) override { next_.tick(tstate); }
+  bool write_failed() const override { return next_.write_failed(); }
 
  private:
   BoardListener& next_;
@@ -47,12 +70,13 @@ class ChangesOnly : public BoardListener {
 /// Prints each OUT as format_output_line, one line each, as it happens.
 class PrintOutputs : public BoardListener {
  public:
-  PrintOutputs(std::FILE* out, std::uint64_t clock_hz, LedStyle style)
+  PrintOutputs(CheckedStream& out, std::uint64_t clock_hz, LedStyle style)
       : out_(out), clock_hz_(clock_hz), style_(style) {}
   void output(const PortEvent& event) override;
+  bool write_failed() const override { return out_.error() != 0; }
 
  private:
-  std::FILE* out_;
+  CheckedStream& out_;
   std::uint64_t clock_hz_;
   LedStyle style_;
 };
@@ -60,11 +84,12 @@ class PrintOutputs : public BoardListener {
 /// Prints the CSV header at once, then one row per OUT.
 class PrintCsv : public BoardListener {
  public:
-  PrintCsv(std::FILE* out, std::uint64_t clock_hz);
+  PrintCsv(CheckedStream& out, std::uint64_t clock_hz);
   void output(const PortEvent& event) override;
+  bool write_failed() const override { return out_.error() != 0; }
 
  private:
-  std::FILE* out_;
+  CheckedStream& out_;
   std::uint64_t clock_hz_;
 };
 

@@ -1,10 +1,8 @@
 #include "driver/toolchain.h"
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <span>
 #include <system_error>
 
 #include "assembler/intel_hex.h"
@@ -12,7 +10,6 @@
 #include "assembler/map_text.h"
 #include "core/compilation.h"
 #include "driver/messages.h"
-#include "driver/platform.h"
 #include "support/routines.h"
 #include "text/failure.h"
 #include "text/number_reader.h"
@@ -21,11 +18,8 @@
 #include "text/text.h"
 
 #if BASZ80_HAS_BOARD
-#include "board/board.h"
 #include "board/inputs.h"
-#include "board/panel.h"
-#include "board/report.h"
-#include "board/waves.h"
+#include "driver/board_run.h"
 #endif
 
 namespace basz80 {
@@ -38,8 +32,6 @@ std::uint32_t address_of(float value) {
   return static_cast<std::uint32_t>(static_cast<std::int64_t>(value)) & 0xFFFFU;
 }
 
-void print_line(std::FILE* stream, const std::string& line) { std::fprintf(stream, "%s\n", line.c_str()); }
-
 // Removes an older output, so that a failed run leaves none that could be loaded by mistake.
 // A folder in an output's place is the user's, not an older output: it stays.
 void remove_stale(const std::string& path) {
@@ -47,64 +39,6 @@ void remove_stale(const std::string& path) {
   if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) return;
   std::filesystem::remove(path, ignored);
 }
-
-#if BASZ80_HAS_BOARD
-// Set by SIGINT while the board runs; the run stops at the next slice.
-volatile std::sig_atomic_t stop_requested = 0;
-extern "C" void request_stop(int) { stop_requested = 1; }
-
-int run_board(const ToolchainOptions& options, const AssembledProgram& program,
-              const std::string& source_name) {
-  if (options.realtime && !is_terminal(stdout))
-    throw CompileError(
-        "--realtime ridisegna i LED sul terminale: l'uscita non è un terminale (usare --run senza "
-        "--realtime, o --csv)");
-  board::BoardConfig config;
-  config.clock_mhz = options.clock_mhz;
-  config.time_limit_seconds = options.time_seconds;
-  config.keep_going = options.keep_going;
-  config.realtime = options.realtime;
-  config.stop = &stop_requested;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(program.image.data());
-  board::Board board(program.map, std::span<const std::uint8_t>(bytes, program.image.size()), config);
-  for (const std::string& setting : options.port_values) {
-    const auto [port, value] = board::parse_port_setting(setting);
-    board.inputs().set_constant(port, value);
-  }
-  if (!options.scenario.empty()) board.inputs().add(board::read_scenario(options.scenario));
-
-  const board::LedStyle style = board::led_style_from_environment();
-  board::PrintOutputs lines(stdout, board.clock_hz(), style);
-  std::optional<board::PrintCsv> csv;
-  std::optional<board::LedPanel> panel;
-  board::BoardListener* shown = &lines;
-  if (options.csv) {
-    csv.emplace(stdout, board.clock_hz());
-    shown = &*csv;
-  } else if (options.realtime) {
-    panel.emplace(stdout, style, board.clock_hz(), source_name);
-    shown = &*panel;
-  }
-  board::ChangesOnly changes(*shown);
-  board.add_listener(options.changes ? static_cast<board::BoardListener&>(changes) : *shown);
-  board::PrintFaults faults(stderr, source_name);
-  if (!options.realtime) board.add_listener(faults);
-  board::WaveRecorder waves;
-  if (!options.vcd.empty() || !options.svg.empty()) board.add_listener(waves);
-
-  stop_requested = 0;
-  void (*previous)(int) = std::signal(SIGINT, request_stop);
-  const board::RunResult result = board.run();
-  std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
-  if (panel) panel->finish();
-
-  const board::WaveSource source{waves, board.inputs(), result.clock_hz, result.tstates};
-  if (!options.vcd.empty()) write_whole_file(options.vcd, board::vcd_text(source));
-  if (!options.svg.empty()) write_whole_file(options.svg, board::svg_text(source));
-  print_line(options.csv ? stderr : stdout, board::format_summary(result));
-  return result.has_errors() ? 1 : 0;
-}
-#endif
 
 }  // namespace
 

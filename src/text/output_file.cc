@@ -85,6 +85,7 @@ std::string describe_errno(int error) {
     case EROFS: return "file system in sola lettura";
     case EIO: return "errore del dispositivo";
     case EBUSY: return "file in uso";
+    case EBADF: return "file chiuso";
     case ENOMEM: return "memoria insufficiente";
     default: return std::string("errore di sistema (") + std::strerror(error) + ")";
   }

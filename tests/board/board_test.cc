@@ -129,6 +129,8 @@ TEST(Board, Summary) {
       {StopReason::interrupted, 6'143'999,
        "interrotto dall'utente dopo 1.535 s di tempo simulato, 6143999 cicli di clock"},
       {StopReason::fault, 4000, "fermato per un errore dopo 0.001 s di tempo simulato, 4000 cicli di clock"},
+      {StopReason::write_failed, 80'000,
+       "fermato per un errore di scrittura dopo 0.020 s di tempo simulato, 80000 cicli di clock"},
   };
   for (const Case& c : cases) {
     RunResult result;

@@ -14,7 +14,8 @@ TEST(LedPanel, RedrawsTheRowsInPlace) {
   std::size_t size = 0;
   std::FILE* out = open_memstream(&data, &size);
   {
-    LedPanel panel(out, LedStyle::digits, 1000, "p.bas");
+    CheckedStream stream(out);
+    LedPanel panel(stream, LedStyle::digits, 1000, "p.bas");
     panel.output({1, 2, 1});
     panel.tick(10);  // under 20 ms (20 T-states at 1 kHz): not yet
     panel.tick(25);

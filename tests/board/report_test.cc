@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "board/panel.h"
 #include "test_board.h"
 
 namespace basz80::board {
@@ -69,7 +74,8 @@ struct Captured {
 
 TEST(Print, ChangesOnlyAndCsv) {
   Captured out;
-  PrintCsv csv(out.file, 4'000'000);
+  CheckedStream stream(out.file);
+  PrintCsv csv(stream, 4'000'000);
   ChangesOnly changes(csv);
   for (const PortEvent& e :
        std::vector<PortEvent>{{1, 1, 0}, {2, 1, 0}, {3, 2, 0}, {4, 1, 1}, {5, 1, 1}, {6, 2, 0}})
@@ -83,7 +89,8 @@ TEST(Print, ChangesOnlyAndCsv) {
 
 TEST(Print, LinesAndFaults) {
   Captured out;
-  PrintOutputs lines(out.file, 4'000'000, LedStyle::digits);
+  CheckedStream stream(out.file);
+  PrintOutputs lines(stream, 4'000'000, LedStyle::digits);
   PrintFaults faults(out.file, "p.bas");
   lines.output({4000, 1, 3});
   Fault fault;
@@ -100,13 +107,85 @@ TEST(Print, WholeRunThroughTheBoard) {
   const testing::Program program({{0x3E, 0x01}, {0xD3, 0x01}, {0xD3, 0x01}, {0x3C}, {0xD3, 0x01}, {0x76}});
   Board board(program.map, program.image, {});
   Captured out;
-  PrintOutputs lines(out.file, board.clock_hz(), LedStyle::lights);
+  CheckedStream stream(out.file);
+  PrintOutputs lines(stream, board.clock_hz(), LedStyle::lights);
   ChangesOnly changes(lines);
   board.add_listener(changes);
   board.run();
   EXPECT_EQ(out.text(),
             "    0.000 s  porta   1  valore   1  01h  00000001  ○○○○○○○●\n"
             "    0.000 s  porta   1  valore   2  02h  00000010  ○○○○○○●○\n");
+}
+
+TEST(Print, AFailedWriteEndsTheRun) {
+  // LD A,0; loop: INC A; OUT (1),A; JR loop: an OUT every 27 T-states, for a second at most.
+  const testing::Program flood({{0x3E, 0x00}, {0x3C}, {0xD3, 0x01}, {0x18, 0xFB}});
+  struct Stream {
+    const char* what;
+    const char* path;
+    const char* mode;
+    int error;
+  };
+  const Stream streams[] = {
+      {"a full disk", "/dev/full", "w", ENOSPC},
+      {"a stream that cannot be written", "/dev/null", "r", EBADF},
+  };
+  using Make = std::function<std::unique_ptr<BoardListener>(CheckedStream&, std::uint64_t)>;
+  const std::pair<const char*, Make> listeners[] = {
+      {"lines", [](CheckedStream& out,
+                   std::uint64_t hz) { return std::make_unique<PrintOutputs>(out, hz, LedStyle::digits); }},
+      {"csv", [](CheckedStream& out, std::uint64_t hz) { return std::make_unique<PrintCsv>(out, hz); }},
+      {"panel",
+       [](CheckedStream& out, std::uint64_t hz) {
+         return std::make_unique<LedPanel>(out, LedStyle::digits, hz, "p.bas");
+       }},
+  };
+  for (const Stream& stream : streams) {
+    for (const auto& [name, make] : listeners) {
+      for (const bool changes_only : {false, true}) {
+        SCOPED_TRACE(std::string(stream.what) + ", " + name + (changes_only ? ", changes only" : ""));
+        std::FILE* file = std::fopen(stream.path, stream.mode);
+        ASSERT_NE(file, nullptr);
+        BoardConfig config;
+        config.time_limit_seconds = 1;
+        Board board(flood.map, flood.image, config);
+        CheckedStream out(file);
+        const std::unique_ptr<BoardListener> shown = make(out, board.clock_hz());
+        ChangesOnly changes(*shown);
+        board.add_listener(changes_only ? static_cast<BoardListener&>(changes) : *shown);
+        const RunResult result = board.run();
+        EXPECT_EQ(result.reason, StopReason::write_failed);
+        EXPECT_LT(result.tstates, 4'000'000U);
+        EXPECT_EQ(out.error(), stream.error);
+        std::fclose(file);
+      }
+    }
+  }
+}
+
+TEST(CheckedStream, AFailureInTheBufferShowsAtTheFlush) {
+  std::FILE* file = std::fopen("/dev/full", "w");
+  ASSERT_NE(file, nullptr);
+  CheckedStream out(file);
+  out.line("fits in the buffer");
+  EXPECT_EQ(out.error(), 0);
+  out.flush();
+  EXPECT_EQ(out.error(), ENOSPC);
+  std::fclose(file);
+  std::FILE* closed = std::fopen("/dev/null", "r");
+  ASSERT_NE(closed, nullptr);
+  CheckedStream reading(closed);
+  reading.line("x");
+  EXPECT_EQ(reading.error(), EBADF);
+  std::fclose(closed);
+
+  Captured captured;
+  CheckedStream fine(captured.file);
+  fine.write("a");
+  fine.line("b");
+  fine.flush();
+  EXPECT_EQ(fine.error(), 0);
+  EXPECT_EQ(captured.text(), "ab\n");
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+// A --run on the simulated board: the listeners the command line asks for, Ctrl-C, the
+// waveforms and the summary line. Only in a build with the board.
+#pragma once
+
+#include <string>
+
+#include "assembler/assembler.h"
+#include "driver/toolchain.h"
+
+namespace basz80 {
+
+/// Runs `program` (assembled as a binary) on the board as `options` say, printing its
+/// outputs, faults and summary as they come, and writes the waveforms asked for.
+/// Returns the exit status; throws CompileError (no line) for a bad setting, or for
+/// standard output or a file that cannot be written: a run whose lines are lost stops at
+/// the end of the slice and writes no waveforms. `source_name` names the source in messages.
+int run_board(const ToolchainOptions& options, const AssembledProgram& program,
+              const std::string& source_name);
+
+}  // namespace basz80
