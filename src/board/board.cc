@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include "board/clock.h"
 #include "board/shown.h"
@@ -86,6 +88,7 @@ struct Board::State {
   bool stop_now = false;
   bool attention = false;  // stop_now, or a HALT opcode fetched: look after the step
   bool ran = false;
+  std::exception_ptr failure;  // thrown inside a callback, thrown again after the step
   std::set<std::uint32_t> reported_writes;
   std::vector<Fault> faults;
 
@@ -180,17 +183,37 @@ struct Board::State {
     if (memory[address] == kHalt) attention = true;
   }
 
+  // The callbacks run inside libz80ex, C code that no exception may cross: one thrown
+  // in them (memory running out in a listener) is kept, stops the run, and is thrown
+  // again once the step is over. On the path that throws nothing a try costs nothing.
+  template <typename Body>
+  auto guarded(Body&& body) -> decltype(body()) {
+    try {
+      return body();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+      stop_now = true;
+      attention = true;
+      if constexpr (!std::is_void_v<decltype(body())>) return {};
+    }
+  }
+
   static Z80EX_BYTE read_memory(Z80EX_CONTEXT*, Z80EX_WORD address, int m1, void* user_data) {
     State& s = of(user_data);
-    if (m1 != 0) {
-      s.fetch(address);
-    } else if (s.unwritten[address] != 0) {
-      s.read_unwritten(address);
-    }
-    return s.memory[address];
+    return s.guarded([&] {
+      if (m1 != 0) {
+        s.fetch(address);
+      } else if (s.unwritten[address] != 0) {
+        s.read_unwritten(address);
+      }
+      return s.memory[address];
+    });
   }
   static void write_memory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* user_data) {
-    State& s = of(user_data);
+    of(user_data).guarded([&] { of(user_data).store(address, value); });
+  }
+  void store(Z80EX_WORD address, Z80EX_BYTE value) {
+    State& s = *this;
     // A push or call writes the two bytes below SP (before or after SP moves): below the
     // floor, the stack has reached the variables or the code.
     bool pushed = false;
@@ -209,16 +232,20 @@ struct Board::State {
   // The Z80 puts a 16-bit address on the bus for I/O; the board decodes the low byte.
   static Z80EX_BYTE read_port(Z80EX_CONTEXT*, Z80EX_WORD port, void* user_data) {
     State& s = of(user_data);
-    const PortEvent event{s.now(), static_cast<std::uint8_t>(port & 0xFFU), 0};
-    const std::uint8_t value = s.inputs.read(event.port, event.tstate);
-    const PortEvent read{event.tstate, event.port, value};
-    for (BoardListener* l : s.listeners) l->input(read);
-    return value;
+    return s.guarded([&] {
+      const PortEvent event{s.now(), static_cast<std::uint8_t>(port & 0xFFU), 0};
+      const std::uint8_t value = s.inputs.read(event.port, event.tstate);
+      const PortEvent read{event.tstate, event.port, value};
+      for (BoardListener* l : s.listeners) l->input(read);
+      return value;
+    });
   }
   static void write_port(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* user_data) {
     State& s = of(user_data);
-    const PortEvent event{s.now(), static_cast<std::uint8_t>(port & 0xFFU), value};
-    for (BoardListener* l : s.listeners) l->output(event);
+    s.guarded([&] {
+      const PortEvent event{s.now(), static_cast<std::uint8_t>(port & 0xFFU), value};
+      for (BoardListener* l : s.listeners) l->output(event);
+    });
   }
   // Interrupts stay disabled; an acknowledge would read RST 38h from a floating bus.
   static Z80EX_BYTE interrupt_vector(Z80EX_CONTEXT*, void*) { return 0xFF; }
@@ -288,6 +315,7 @@ RunResult Board::run() {
       t += static_cast<std::uint64_t>(z80ex_step(cpu));
       if (!s.attention) continue;
       s.attention = false;
+      if (s.failure) std::rethrow_exception(s.failure);
       if (s.stop_now) break;
       if (z80ex_doing_halt(cpu)) {
         result.reason = StopReason::halted;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <new>
 
 #include "test_board.h"
 
@@ -34,6 +35,20 @@ TEST(Board, OutEventsAtExactTStates) {
   EXPECT_TRUE(result.faults.empty());
   const std::vector<PortEvent> expected = {{7 + 8, 1, 5}, {18 + 8, 1, 5}, {36 + 8, 2, 0x80}};
   EXPECT_EQ(recorder.outputs, expected);
+}
+
+TEST(Board, MemoryRunningOutInAListenerEndsTheRunWithTheException) {
+  // A listener runs inside the emulator's callbacks, which no exception may cross.
+  struct Greedy : BoardListener {
+    int outputs = 0;
+    void output(const PortEvent&) override {
+      if (++outputs == 2) throw std::bad_alloc();
+    }
+  } greedy;
+  Board board(kTwoPorts.map, kTwoPorts.image, {});
+  board.add_listener(greedy);
+  EXPECT_THROW(board.run(), std::bad_alloc);
+  EXPECT_EQ(greedy.outputs, 2);
 }
 
 TEST(Board, PortsAreEightBits) {
