@@ -134,6 +134,23 @@ TEST_F(ProcessSignals, ASignalWhilePasmoRunsEndsItsProcessesAndTheRunByTheSignal
   }
 }
 
+TEST_F(ProcessSignals, ASignalStopsTheBoardAfterItsSummaryLine) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    // Hours of work at a gigahertz: only the signal ends it.
+    const pid_t board = start({"-w", "--run", "--time", "10000", "--clock", "1000", "blink"}, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(board, signal_number);
+    const int status = wait_for(board);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + signal_number);
+    const std::string out = read_file(dir_ / "out.txt");
+    EXPECT_NE(out.find("\ninterrotto dall'utente dopo "), std::string::npos) << out;
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_EQ(read_file(dir_ / "err.txt"), "");
+    EXPECT_EQ(temporary_names(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(ProcessSignals, TheCurrentFolderIsSearchedOnlyWhenPathNamesIt) {
   // A pasmo in the current folder, which says when it runs.
   write_script("pasmo", "echo > eseguito\nexec '" BASZ80_TEST_PASMO "' \"$@\"\n");

@@ -35,16 +35,14 @@ std::string hex_address(std::uint32_t address) {
   return text;
 }
 
-std::string line_prefix(std::int64_t line, std::string_view source_name) {
-  return std::string(source_name) + ":" + std::to_string(line);
-}
-
 }  // namespace
 
-std::string format_fault(const Fault& fault, std::string_view source_name) {
-  const char* kind = fault.is_warning() ? "avviso: " : "errore: ";
-  if (fault.line > 0) return line_prefix(fault.line, source_name) + ": " + kind + fault.text;
-  return std::string("basz80: ") + kind + fault.text;
+Diagnostic fault_diagnostic(const Fault& fault) {
+  Diagnostic d;
+  d.severity = fault.is_warning() ? Severity::warning : Severity::error;
+  d.line = fault.line;
+  d.text = fault.text;
+  return d;
 }
 
 std::string format_summary(const RunResult& result) {

@@ -12,6 +12,7 @@
 
 #include "assembler/address_map.h"
 #include "board/inputs.h"
+#include "text/diagnostic.h"
 
 namespace basz80::board {
 
@@ -35,8 +36,9 @@ struct Fault {
   bool is_warning() const { return kind == Kind::read_before_write; }
 };
 
-/// "prog.bas:14: errore: TEXT", "prog.bas:9: avviso: TEXT", or "basz80: errore: TEXT" with no line.
-std::string format_fault(const Fault& fault, std::string_view source_name);
+/// The message record of a fault: an error, or a warning without a kind, at its BASIC
+/// line of the source (whose file it leaves empty).
+Diagnostic fault_diagnostic(const Fault& fault);
 
 /// Told of what happens during a run, as it happens. Called from inside the run loop:
 /// keep the work small.

@@ -11,16 +11,16 @@
 namespace basz80::board {
 
 /// One row per output port, "porta   1  ○○○○○○○●  (1)", redrawn with ANSI cursor movement at
-/// most every 20 ms of simulated time while values change. Faults are printed above the rows.
+/// most every 20 ms of simulated time while values change. Message lines go above the rows
+/// (note).
 /// For a terminal only: the driver checks that `out` is one.
 class LedPanel : public BoardListener {
  public:
-  LedPanel(CheckedStream& out, LedStyle style, std::uint64_t clock_hz, std::string source_name)
-      : out_(out), style_(style), clock_hz_(clock_hz), source_name_(std::move(source_name)) {
+  LedPanel(CheckedStream& out, LedStyle style, std::uint64_t clock_hz)
+      : out_(out), style_(style), clock_hz_(clock_hz) {
     values_.fill(-1);
   }
   void output(const PortEvent& event) override;
-  void fault(const Fault& fault) override { note(format_fault(fault, source_name_)); }
   void tick(std::uint64_t tstate) override;
   bool write_failed() const override { return out_.error() != 0; }
   /// Prints `line` above the rows and redraws them.
@@ -34,7 +34,6 @@ class LedPanel : public BoardListener {
   CheckedStream& out_;
   LedStyle style_;
   std::uint64_t clock_hz_;
-  std::string source_name_;
   std::array<int, 256> values_;  // -1 for a port never written
   int rows_ = 0;                 // rows on the screen below the cursor's line
   bool dirty_ = false;

@@ -95,9 +95,4 @@ PrintCsv::PrintCsv(CheckedStream& out, std::uint64_t clock_hz) : out_(out), cloc
 
 void PrintCsv::output(const PortEvent& event) { out_.line(format_csv_line(event, clock_hz_)); }
 
-void PrintFaults::fault(const Fault& fault) {
-  std::fputs(format_fault(fault, source_name_).c_str(), out_);
-  std::fputc('\n', out_);
-}
-
 }  // namespace basz80::board

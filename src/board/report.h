@@ -93,16 +93,15 @@ class PrintCsv : public BoardListener {
   std::uint64_t clock_hz_;
 };
 
-/// Prints each fault and warning as format_fault, as it happens.
-class PrintFaults : public BoardListener {
+/// Hands each fault and warning to `sink` as a message record, as it happens.
+class ReportFaults : public BoardListener {
  public:
-  PrintFaults(std::FILE* out, std::string source_name) : out_(out), source_name_(std::move(source_name)) {}
+  explicit ReportFaults(DiagnosticSink& sink) : sink_(sink) {}
   void output(const PortEvent&) override {}
-  void fault(const Fault& fault) override;
+  void fault(const Fault& fault) override { sink_.report(fault_diagnostic(fault)); }
 
  private:
-  std::FILE* out_;
-  std::string source_name_;
+  DiagnosticSink& sink_;
 };
 
 }  // namespace basz80::board

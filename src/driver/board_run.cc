@@ -1,6 +1,5 @@
 #include "driver/board_run.h"
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -10,17 +9,15 @@
 #include "board/panel.h"
 #include "board/report.h"
 #include "board/waves.h"
+#include "driver/messages.h"
 #include "driver/platform.h"
 #include "text/failure.h"
+#include "text/interrupts.h"
 #include "text/output_file.h"
 
 namespace basz80 {
 
 namespace {
-
-// Set by SIGINT while the board runs; the run stops at the next slice.
-volatile std::sig_atomic_t stop_requested = 0;
-extern "C" void request_stop(int) { stop_requested = 1; }
 
 // Hands what `stream` holds to the system; a write that failed, then or before, ends the
 // run with the message naming `name`.
@@ -33,8 +30,7 @@ void check_written(board::CheckedStream& stream, const char* name) {
 
 }  // namespace
 
-int run_board(const ToolchainOptions& options, const AssembledProgram& program,
-              const std::string& source_name) {
+int run_board(const ToolchainOptions& options, const AssembledProgram& program, MessagePrinter& printer) {
   if (options.realtime && !is_terminal(stdout))
     throw CompileError(
         "--realtime ridisegna i LED sul terminale: l'uscita non è un terminale (usare --run senza "
@@ -44,7 +40,9 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program,
   config.time_limit_seconds = options.time_seconds;
   config.keep_going = options.keep_going;
   config.realtime = options.realtime;
-  config.stop = &stop_requested;
+  // Ctrl-C, SIGTERM and SIGHUP stop the run at the next slice, with its summary line.
+  const DeferredInterrupts deferred;
+  config.stop = pending_interrupt_flag();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(program.image.data());
   board::Board board(program.map, std::span<const std::uint8_t>(bytes, program.image.size()), config);
   for (const std::string& setting : options.port_values) {
@@ -63,20 +61,19 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program,
     csv.emplace(out, board.clock_hz());
     shown = &*csv;
   } else if (options.realtime) {
-    panel.emplace(out, style, board.clock_hz(), source_name);
+    panel.emplace(out, style, board.clock_hz());
     shown = &*panel;
+    printer.divert([&panel](const std::string& line) { panel->note(line); });
   }
   board::ChangesOnly changes(*shown);
   board.add_listener(options.changes ? static_cast<board::BoardListener&>(changes) : *shown);
-  board::PrintFaults faults(stderr, source_name);
-  if (!options.realtime) board.add_listener(faults);
+  board::ReportFaults faults(printer);
+  board.add_listener(faults);
   board::WaveRecorder waves({!options.vcd.empty(), !options.svg.empty()});
   if (!options.vcd.empty() || !options.svg.empty()) board.add_listener(waves);
 
-  stop_requested = 0;
-  void (*previous)(int) = std::signal(SIGINT, request_stop);
   const board::RunResult result = board.run();
-  std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+  printer.divert({});
   if (panel) panel->finish();
   // A run whose lines were lost leaves the waveforms of an older run as they were.
   check_written(out, "standard output");
@@ -89,6 +86,8 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program,
   board::CheckedStream& summary = options.csv ? errors : out;
   summary.line(board::format_summary(result));
   check_written(summary, options.csv ? "standard error" : "standard output");
+  // Stopped by a signal: the status the shell gives a program it ends, 130 for Ctrl-C.
+  if (result.reason == board::StopReason::interrupted) return 128 + pending_interrupt();
   return result.has_errors() ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assembler/assembler.h"
+#include "driver/messages.h"
 #include "driver/toolchain.h"
 
 namespace basz80 {
@@ -13,8 +14,9 @@ namespace basz80 {
 /// outputs, faults and summary as they come, and writes the waveforms asked for.
 /// Returns the exit status; throws CompileError (no line) for a bad setting, or for
 /// standard output or a file that cannot be written: a run whose lines are lost stops at
-/// the end of the slice and writes no waveforms. `source_name` names the source in messages.
-int run_board(const ToolchainOptions& options, const AssembledProgram& program,
-              const std::string& source_name);
+/// the end of the slice and writes no waveforms. Faults go to `printer` as they happen.
+/// A run stopped by Ctrl-C, SIGTERM or SIGHUP prints its summary and returns 128 + the
+/// signal's number (130 for Ctrl-C).
+int run_board(const ToolchainOptions& options, const AssembledProgram& program, MessagePrinter& printer);
 
 }  // namespace basz80

@@ -12,8 +12,8 @@
 #include "driver/messages.h"
 #include "support/routines.h"
 #include "text/failure.h"
-#include "text/number_reader.h"
 #include "text/interrupts.h"
+#include "text/number_reader.h"
 #include "text/output_file.h"
 #include "text/text.h"
 
@@ -127,7 +127,7 @@ int run_toolchain(const ToolchainOptions& options, const Listing& listing, const
   if (options.bin) write_whole_file(base + ".bin", program.image);
   if (options.map) write_whole_file(base + ".map", map_text(program.map));
 #if BASZ80_HAS_BOARD
-  if (options.run) return run_board(options, program, printer.source());
+  if (options.run) return run_board(options, program, printer);
 #endif
   return 0;
 }

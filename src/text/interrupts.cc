@@ -124,6 +124,8 @@ DeferredInterrupts::~DeferredInterrupts() { registry.deferring = registry.deferr
 
 int pending_interrupt() { return registry.received; }
 
+const volatile std::sig_atomic_t* pending_interrupt_flag() { return &registry.received; }
+
 void throw_if_interrupted() {
   if (const int signal_number = registry.received; signal_number != 0) throw Interrupted(signal_number);
 }

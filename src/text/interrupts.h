@@ -6,6 +6,7 @@
 // signal with end_by_signal.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 #include "text/failure.h"
@@ -40,6 +41,8 @@ class DeferredInterrupts {
 
 /// The first signal recorded while deferred, or 0 when none has come.
 int pending_interrupt();
+/// The same as a flag a loop can poll without a call (the simulated board's stop flag).
+const volatile std::sig_atomic_t* pending_interrupt_flag();
 
 /// Throws Interrupted when a signal has been recorded.
 void throw_if_interrupted();

@@ -10,6 +10,7 @@
 namespace basz80::board {
 namespace {
 
+using testing::fault_line;
 using testing::Program;
 using testing::Recorder;
 
@@ -217,7 +218,7 @@ TEST(Board, FaultsNamedOnBasicLines) {
     board.add_listener(recorder);
     const RunResult result = board.run();
     std::vector<std::string> messages;
-    for (const Fault& fault : result.faults) messages.push_back(format_fault(fault, "semaforo.bas"));
+    for (const Fault& fault : result.faults) messages.push_back(fault_line(fault, "semaforo.bas"));
     EXPECT_EQ(messages, c.messages) << c.name;
     EXPECT_EQ(result.reason, c.reason) << c.name;
     EXPECT_EQ(recorder.faults.size(), result.faults.size()) << c.name;
@@ -240,7 +241,7 @@ TEST(Board, KeepGoingReportsEachFaultOnce) {
   const RunResult result = board.run();
   EXPECT_EQ(result.reason, StopReason::halted);
   std::vector<std::string> messages;
-  for (const Fault& fault : result.faults) messages.push_back(format_fault(fault, "p.bas"));
+  for (const Fault& fault : result.faults) messages.push_back(fault_line(fault, "p.bas"));
   EXPECT_EQ(messages,
             (std::vector<std::string>{"p.bas:2: errore: scrittura sul codice all'indirizzo 0000h",
                                       "p.bas:3: errore: scrittura sul codice all'indirizzo 0001h"}));
@@ -256,14 +257,14 @@ TEST(Board, RoutineWriteNamesTheCallerAndTheRoutine) {
   Board board(program.map, program.image, {});
   const RunResult result = board.run();
   ASSERT_EQ(result.faults.size(), 1U);
-  EXPECT_EQ(format_fault(result.faults[0], "p.bas"),
+  EXPECT_EQ(fault_line(result.faults[0], "p.bas"),
             "p.bas:1: errore: scrittura sul codice all'indirizzo 0000h (nella routine _wait)");
 }
 
 TEST(Board, FaultWithoutLineNamesTheProgram) {
   Fault fault;
   fault.text = "scrittura sul codice all'indirizzo 0000h";
-  EXPECT_EQ(format_fault(fault, "p.bas"), "basz80: errore: scrittura sul codice all'indirizzo 0000h");
+  EXPECT_EQ(fault_line(fault, "p.bas"), "basz80: errore: scrittura sul codice all'indirizzo 0000h");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST(LedPanel, RedrawsTheRowsInPlace) {
   std::FILE* out = open_memstream(&data, &size);
   {
     CheckedStream stream(out);
-    LedPanel panel(stream, LedStyle::digits, 1000, "p.bas");
+    LedPanel panel(stream, LedStyle::digits, 1000);
     panel.output({1, 2, 1});
     panel.tick(10);  // under 20 ms (20 T-states at 1 kHz): not yet
     panel.tick(25);
@@ -23,11 +23,8 @@ TEST(LedPanel, RedrawsTheRowsInPlace) {
     panel.output({27, 2, 1});
     panel.tick(30);  // changed, but drawn 5 T-states ago
     panel.tick(50);
-    Fault fault;
-    fault.line = 3;
-    fault.text = "guasto";
-    panel.fault(fault);
-    panel.tick(90);  // nothing changed
+    panel.note("p.bas:3: errore: guasto");  // a message, as the printer diverts it
+    panel.tick(90);                         // nothing changed
     panel.finish();
   }
   std::fclose(out);

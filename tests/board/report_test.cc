@@ -87,20 +87,25 @@ TEST(Print, ChangesOnlyAndCsv) {
             "4,0.000001000,1,1\n");
 }
 
-TEST(Print, LinesAndFaults) {
-  Captured out;
-  CheckedStream stream(out.file);
-  PrintOutputs lines(stream, 4'000'000, LedStyle::digits);
-  PrintFaults faults(out.file, "p.bas");
-  lines.output({4000, 1, 3});
+TEST(Print, FaultsGoToTheSinkAsRecords) {
+  struct Kept : DiagnosticSink {
+    std::vector<Diagnostic> seen;
+    void report(const Diagnostic& d) override { seen.push_back(d); }
+  } kept;
+  ReportFaults faults(kept);
   Fault fault;
   fault.kind = Fault::Kind::read_before_write;
   fault.line = 4;
-  fault.text = "testo";
+  fault.text = "testo \x1b[2J";
   faults.fault(fault);
-  EXPECT_EQ(out.text(),
-            "    0.001 s  porta   1  valore   3  03h  00000011  00000011\n"
-            "p.bas:4: avviso: testo\n");
+  fault.kind = Fault::Kind::outside_code;
+  fault.line = 0;
+  faults.fault(fault);
+  ASSERT_EQ(kept.seen.size(), 2U);
+  EXPECT_EQ(testing::fault_line(fault, "p.bas"), "basz80: errore: testo \\x1b[2J");
+  kept.seen[0].file = "p.bas";
+  EXPECT_EQ(format_diagnostic(kept.seen[0]), "p.bas:4: avviso: testo \\x1b[2J");
+  EXPECT_FALSE(kept.seen[0].kind.has_value());
 }
 
 TEST(Print, WholeRunThroughTheBoard) {
@@ -135,10 +140,8 @@ TEST(Print, AFailedWriteEndsTheRun) {
       {"lines", [](CheckedStream& out,
                    std::uint64_t hz) { return std::make_unique<PrintOutputs>(out, hz, LedStyle::digits); }},
       {"csv", [](CheckedStream& out, std::uint64_t hz) { return std::make_unique<PrintCsv>(out, hz); }},
-      {"panel",
-       [](CheckedStream& out, std::uint64_t hz) {
-         return std::make_unique<LedPanel>(out, LedStyle::digits, hz, "p.bas");
-       }},
+      {"panel", [](CheckedStream& out,
+                   std::uint64_t hz) { return std::make_unique<LedPanel>(out, LedStyle::digits, hz); }},
   };
   for (const Stream& stream : streams) {
     for (const auto& [name, make] : listeners) {

@@ -41,4 +41,11 @@ struct Recorder : BoardListener {
   void fault(const Fault& fault) override { faults.push_back(fault); }
 };
 
+/// The message line of `fault` as the command line prints it, the source named `file`.
+inline std::string fault_line(const Fault& fault, std::string_view file) {
+  Diagnostic d = fault_diagnostic(fault);
+  d.file = std::string(file);
+  return format_diagnostic(d);
+}
+
 }  // namespace basz80::board::testing
