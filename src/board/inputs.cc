@@ -12,13 +12,6 @@
 
 namespace basz80::board {
 
-std::string error_message(const CompileError& error, std::string_view source_name) {
-  std::string file(source_name);
-  if (const auto* in_file = dynamic_cast<const FileError*>(&error)) file = in_file->file();
-  if (error.line() > 0) return file + ":" + std::to_string(error.line()) + ": errore: " + error.what();
-  return std::string("basz80: errore: ") + error.what();
-}
-
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

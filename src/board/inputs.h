@@ -21,10 +21,6 @@ class FileError : public CompileError {
       : CompileError(std::move(file), line, message) {}
 };
 
-/// "FILE:LINE: errore: TEXT" for a FileError, else `source_name` stands for FILE;
-/// "basz80: errore: TEXT" when there is no line.
-std::string error_message(const CompileError& error, std::string_view source_name);
-
 /// One scenario line: from `nanoseconds` on, `port` reads `value`.
 struct InputChange {
   std::uint64_t nanoseconds = 0;

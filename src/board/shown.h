@@ -1,4 +1,4 @@
-// Texts from files or the command line, made safe to put inside a message.
+// Texts from files or the command line as messages quote them.
 #pragma once
 
 #include <string>
@@ -6,22 +6,7 @@
 
 namespace basz80::board {
 
-/// `text` in double quotes, each control byte written as \xNN so a message stays one line.
-inline std::string quoted(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
+/// `text` in double quotes; the one formatter of messages shows its control bytes escaped.
+inline std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 }  // namespace basz80::board

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "test_board.h"
+
 namespace basz80::board {
 namespace {
+
+using testing::error_message;
 
 TEST(ScenarioTime, EveryUnit) {
   struct Case {

@@ -41,6 +41,11 @@ struct Recorder : BoardListener {
   void fault(const Fault& fault) override { faults.push_back(fault); }
 };
 
+/// The message line of `error` as the command line prints it, the source named `file`.
+inline std::string error_message(const CompileError& error, std::string_view file) {
+  return format_diagnostic(diagnostic_of(error, file, kNoLine));
+}
+
 /// The message line of `fault` as the command line prints it, the source named `file`.
 inline std::string fault_line(const Fault& fault, std::string_view file) {
   Diagnostic d = fault_diagnostic(fault);

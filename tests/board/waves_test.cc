@@ -15,6 +15,8 @@
 namespace basz80::board {
 namespace {
 
+using testing::error_message;
+
 // LD A,7; OUT (3),A; then loop: IN A,(2); OUT (1),A; JR loop.
 // The OUT to port 3 lands on T-state 15; the turns read at 26 + 34k and write at 37 + 34k.
 const testing::Program kEchoWithLamp({{0x3E, 0x07}, {0xD3, 0x03}, {0xDB, 0x02}, {0xD3, 0x01}, {0x18, 0xFA}});
