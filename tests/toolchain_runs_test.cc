@@ -186,6 +186,26 @@ TEST_F(ToolchainRuns, NoOutputLandsOnAnInputOrAnotherOutput) {
   }
 }
 
+TEST_F(ToolchainRuns, WhatPasmoSaysIsOneSafeLine) {
+  // An escape sequence in a rejected asm line, quoted back, must not reach the terminal.
+  write_file(dir_ / "esc.bas", "asm\r\n ld a,\x1b[2J\r\nendasm\r\n");
+  const RunResult esc = run({"-w", "--bin", "esc"});
+  EXPECT_EQ(esc.status, 1);
+  EXPECT_EQ(esc.err.find('\x1b'), std::string::npos) << esc.err;
+  EXPECT_NE(esc.err.find("esc.bas:2: errore: l'assemblatore rifiuta \"ld a,\\x1b[2j\""), std::string::npos)
+      << esc.err;
+
+  // A pasmo that fails with megabytes of words: the message keeps their first lines.
+  copy_example("blink");
+  write_file(dir_ / "pasmo-loquace",
+             "#!/bin/sh\nyes 'ERROR: something went wrong here' | head -c 20000000 >&2\nexit 1\n");
+  fs::permissions(dir_ / "pasmo-loquace", fs::perms::owner_all);
+  setenv("BASZ80_PASMO", (dir_ / "pasmo-loquace").c_str(), 1);
+  const RunResult loud = run({"-w", "--hex", "blink"});
+  EXPECT_EQ(loud.status, 1);
+  EXPECT_EQ(loud.err, "basz80: errore: l'assemblatore ha rifiutato il listato: something went wrong here\n");
+}
+
 TEST_F(ToolchainRuns, AFolderInAnOutputsPlaceStaysAndNothingIsWritten) {
   copy_example("blink");
   fs::create_directory(dir_ / "blink.hex");
