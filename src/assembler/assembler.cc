@@ -133,47 +133,66 @@ ProcessResult run_pasmo(const fs::path& pasmo, const std::vector<std::string>& a
   return result;
 }
 
-// The address of every listing line comes from labels of our own: the listing is
-// assembled a second time with a marker label before each line, and pasmo's symbol
-// file (lines "NAME\t\tEQU 08003H") gives each marker's address. Labels produce no
-// bytes, so the image is the same; a marker that pasmo never reached (a false IF, the
-// lines after END) has no address. Macro and repeat bodies get no markers, since each
-// expansion would define them again: their bytes count for the line that expands them.
+// The address of every BASIC line comes from labels of our own: the listing is
+// assembled with a marker label before each run of lines of one BASIC line (or routine),
+// and pasmo's symbol file (lines "NAME\t\tEQU 08003H") gives each marker's address.
+// Labels produce no bytes, so the image is the same; a marker that pasmo never reached (a
+// false IF, the lines after END) has no address. Macro and repeat bodies get no markers,
+// since each expansion would define them again: their bytes count for the line that
+// expands them.
 constexpr std::string_view kMarker = "__basz80_";
 
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return result;
-}
+/// The directives that decide where markers go.
+enum class Directive : std::uint8_t { none, org, end, block_open, block_close };
 
-/// The first two words of a line, upper case, without its comment; a label's colon
-/// separates words too.
-std::pair<std::string, std::string> leading_words(std::string_view line) {
-  line = line.substr(0, line.find(';'));
-  std::string words[2];
+/// The directive among a line's first two words (a label's colon separates words too),
+/// in any case, before its comment. Scanned once per line without copies: with a copy of
+/// each word, found anew wherever asked, the step after the listing took 290 M
+/// instructions on 10^4 statements with --hex --map; 112 M with this and the layout
+/// check's merged ranges.
+Directive directive_of(std::string_view line) {
+  struct Name {
+    std::string_view text;
+    Directive directive;
+  };
+  static constexpr Name kNames[] = {{"ORG", Directive::org},          {"END", Directive::end},
+                                    {"MACRO", Directive::block_open}, {"REPT", Directive::block_open},
+                                    {"IRP", Directive::block_open},   {"IRPC", Directive::block_open},
+                                    {"ENDM", Directive::block_close}};
+  const auto separates = [](char c) { return c == ' ' || c == '\t' || c == ':'; };
   std::size_t pos = 0;
-  for (std::string& word : words) {
-    pos = line.find_first_not_of(" \t:", pos);
-    if (pos == std::string_view::npos) break;
-    const std::size_t end = std::min(line.find_first_of(" \t:", pos), line.size());
-    word = upper(line.substr(pos, end - pos));
-    pos = end;
+  for (int word = 0; word < 2; ++word) {
+    while (pos < line.size() && separates(line[pos])) ++pos;
+    const std::size_t start = pos;
+    while (pos < line.size() && !separates(line[pos]) && line[pos] != ';') ++pos;
+    const std::size_t size = pos - start;
+    if (size == 0) return Directive::none;  // the end of the line, or its comment
+    if (size > 5) continue;
+    char upper[5];
+    for (std::size_t k = 0; k < size; ++k) {
+      const char c = line[start + k];
+      upper[k] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    for (const Name& name : kNames)
+      if (std::string_view(upper, size) == name.text) return name.directive;
   }
-  return {words[0], words[1]};
+  return Directive::none;
 }
 
-bool has_directive(std::string_view line, std::initializer_list<std::string_view> names) {
-  const auto [first, second] = leading_words(line);
-  for (std::string_view name : names)
-    if (first == name || second == name) return true;
-  return false;
+/// The listing's lines, each with its directive.
+struct ListingLines {
+  std::vector<std::string_view> text;
+  std::vector<Directive> directive;
+  std::size_t size() const { return text.size(); }
+};
+
+ListingLines listing_lines(std::string_view listing) {
+  ListingLines lines;
+  lines.text = split_lines(listing);
+  lines.directive.reserve(lines.text.size());
+  for (std::string_view line : lines.text) lines.directive.push_back(directive_of(line));
+  return lines;
 }
-
-bool is_org(std::string_view line) { return has_directive(line, {"ORG"}); }
-
-bool is_end(std::string_view line) { return has_directive(line, {"END"}); }
 
 std::string marker(std::size_t line) { return std::string(kMarker) + std::to_string(line); }
 
@@ -185,31 +204,28 @@ bool same_origin(const LineOrigin& a, const LineOrigin& b) {
 /// first line, a line of another BASIC line or routine than the one before, an ORG and
 /// the line after it, an END. One marker per run is enough to find each BASIC line's
 /// bytes, and costs pasmo far less than one per listing line.
-bool starts_run(const std::vector<std::string_view>& lines, const std::vector<LineOrigin>& origins,
-                std::size_t i) {
+bool starts_run(const ListingLines& lines, const std::vector<LineOrigin>& origins, std::size_t i) {
   if (i == 1 || i > lines.size()) return true;
-  const LineOrigin here = i <= origins.size() ? origins[i - 1] : LineOrigin{};
-  const LineOrigin before = i - 1 <= origins.size() ? origins[i - 2] : LineOrigin{};
-  return !same_origin(here, before) || is_org(lines[i - 1]) || is_org(lines[i - 2]) || is_end(lines[i - 1]);
+  static const LineOrigin kNone;
+  const LineOrigin& here = i <= origins.size() ? origins[i - 1] : kNone;
+  const LineOrigin& before = i - 1 <= origins.size() ? origins[i - 2] : kNone;
+  const Directive directive = lines.directive[i - 1];
+  return !same_origin(here, before) || directive == Directive::org || directive == Directive::end ||
+         lines.directive[i - 2] == Directive::org;
 }
 
 /// The listing with a marker before each run of lines (outside macro bodies) and after
-/// the last line; `marked[i]` is set for each listing line i (from 1) that has one.
-std::string marked_listing(const std::vector<std::string_view>& lines, const std::vector<LineOrigin>& origins,
-                           std::vector<bool>& marked) {
+/// the last line.
+std::string marked_listing(const ListingLines& lines, const std::vector<LineOrigin>& origins) {
   std::string text;
-  marked.assign(lines.size() + 2, false);
   int depth = 0;
   for (std::size_t i = 0; i <= lines.size(); ++i) {
-    if (depth == 0 && starts_run(lines, origins, i + 1)) {
-      text += marker(i + 1) + ":\r\n";
-      marked[i + 1] = true;
-    }
+    if (depth == 0 && starts_run(lines, origins, i + 1)) text += marker(i + 1) + ":\r\n";
     if (i == lines.size()) break;
-    text.append(lines[i]).append("\r\n");
-    if (has_directive(lines[i], {"MACRO", "REPT", "IRP", "IRPC"}))
+    text.append(lines.text[i]).append("\r\n");
+    if (lines.directive[i] == Directive::block_open)
       ++depth;
-    else if (depth > 0 && has_directive(lines[i], {"ENDM"}))
+    else if (depth > 0 && lines.directive[i] == Directive::block_close)
       --depth;
   }
   return text;
@@ -217,10 +233,9 @@ std::string marked_listing(const std::vector<std::string_view>& lines, const std
 
 /// True when an ORG after the first line may place bytes apart from the rest, so that
 /// the image's extent alone does not tell where its bytes are.
-bool has_later_org(const std::vector<std::string_view>& lines) {
-  for (std::size_t i = 1; i < lines.size(); ++i)
-    if (lines[i].find_first_of("Oo") != std::string_view::npos && is_org(lines[i])) return true;
-  return false;
+bool has_later_org(const ListingLines& lines) {
+  return std::find(lines.directive.begin() + (lines.size() > 0 ? 1 : 0), lines.directive.end(),
+                   Directive::org) != lines.directive.end();
 }
 
 /// pasmo's symbol file: one "NAME\t\tEQU 0ABCDH" line per symbol.
@@ -240,14 +255,13 @@ std::unordered_map<std::string, std::uint32_t> parse_symbols(std::string_view te
 /// The code ranges of the listing's lines, from the markers' addresses. Addresses are
 /// followed past 65535 (where the Z80's wrap around), so code too long shows as an end
 /// beyond 65536.
-void fill_code(AddressMap& map, const std::vector<std::string_view>& lines,
-               const std::vector<LineOrigin>& origins,
+void fill_code(AddressMap& map, const ListingLines& lines, const std::vector<LineOrigin>& origins,
                const std::unordered_map<std::string, std::uint32_t>& symbols) {
   std::vector<std::optional<std::uint32_t>> at(lines.size() + 2);
   for (std::size_t i = 1; i < at.size(); ++i)
     if (i > lines.size() || starts_run(lines, origins, i))
       if (const auto found = symbols.find(marker(i)); found != symbols.end()) at[i] = found->second;
-  map.org = !lines.empty() && is_org(lines[0]) && at.size() > 2 && at[2] ? *at[2] : at[1].value_or(0);
+  map.org = lines.size() > 0 && lines.directive[0] == Directive::org && at[2] ? *at[2] : at[1].value_or(0);
   std::uint32_t address = map.org;
   for (std::size_t i = 1; i <= lines.size(); ++i) {
     if (!at[i]) continue;
@@ -255,7 +269,7 @@ void fill_code(AddressMap& map, const std::vector<std::string_view>& lines,
     std::size_t next = i + 1;
     while (next < at.size() && !at[next]) ++next;
     if (next == at.size()) break;
-    if (is_org(lines[i - 1])) {
+    if (lines.directive[i - 1] == Directive::org) {
       address = *at[next];
       continue;
     }
@@ -288,8 +302,7 @@ AddressMap memory_map(const ProgramFacts& facts) {
   return map;
 }
 
-AddressMap per_line_map(const std::vector<std::string_view>& lines, const Listing& listing,
-                        const ProgramFacts& facts,
+AddressMap per_line_map(const ListingLines& lines, const Listing& listing, const ProgramFacts& facts,
                         const std::unordered_map<std::string, std::uint32_t>& symbols) {
   AddressMap map = memory_map(facts);
   fill_code(map, lines, listing.origins, symbols);
@@ -317,7 +330,7 @@ AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, Add
                           const AssemblerSettings& settings) {
   const fs::path pasmo = find_assembler(settings);
   TempDir dir;
-  const std::vector<std::string_view> lines = split_lines(listing.text);
+  const ListingLines lines = listing_lines(listing.text);
   const fs::path source = dir.path() / "programma.asm";
   const fs::path binary = dir.path() / "programma.bin";
   // The listing as it stands, once: what the assembler says of it is what the user
@@ -325,7 +338,7 @@ AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, Add
   auto assemble_plain = [&] {
     write_file(source, listing.text);
     const ProcessResult result = run_pasmo(pasmo, {"--bin", source.string(), binary.string()}, dir, settings);
-    if (result.exit_code != 0) throw_rejection(result.err, result.exit_code, source, listing, lines);
+    if (result.exit_code != 0) throw_rejection(result.err, result.exit_code, source, listing, lines.text);
     return result;
   };
 
@@ -343,8 +356,7 @@ AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, Add
 
   const fs::path marked = dir.path() / "indirizzi.asm";
   const fs::path symbols = dir.path() / "indirizzi.sym";
-  std::vector<bool> has_marker;
-  write_file(marked, marked_listing(lines, listing.origins, has_marker));
+  write_file(marked, marked_listing(lines, listing.origins));
   const ProcessResult result =
       run_pasmo(pasmo, {"--bin", marked.string(), binary.string(), symbols.string()}, dir, settings);
   if (result.exit_code != 0) {
