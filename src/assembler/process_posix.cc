@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 #include "assembler/process.h"
 #include "text/failure.h"
@@ -110,9 +111,9 @@ void run_child(const fs::path& program, const std::vector<std::string>& args, st
   result.started = true;
 
   // No waitpid with a time limit: poll the pipe, from a millisecond up to twenty
-  // between looks. Output, its end and a signal all end a pause early; once the pipe
-  // has closed the child is ending, and is looked at every millisecond (with the pause
-  // grown to twenty, a 10 ms pasmo run took 25 ms to be noticed).
+  // between looks. Output, its end and a signal all end a pause early. Once the pipe has
+  // closed the child is ending and is looked at every 100 us: with the pause grown to
+  // twenty, a 10 ms pasmo run took 25 ms to be noticed.
   const auto deadline = std::chrono::steady_clock::now() + limit;
   auto pause = std::chrono::milliseconds(1);
   bool closed = false;
@@ -134,10 +135,14 @@ void run_child(const fs::path& program, const std::vector<std::string>& args, st
       result.timed_out = true;
       break;
     }
-    pollfd watched{closed ? -1 : error.get(), POLLIN, 0};
+    if (closed) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      continue;
+    }
+    pollfd watched{error.get(), POLLIN, 0};
     poll(&watched, 1, static_cast<int>(pause.count()));
     if (!closed) read_some(error.get(), result, closed);
-    pause = closed ? std::chrono::milliseconds(1) : std::min(pause * 2, std::chrono::milliseconds(20));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
   // What is left in the pipe; a process that left the group may hold it open, so no waiting.
   for (int round = 0; round < 16 && !closed && read_some(error.get(), result, closed) > 0; ++round) {
