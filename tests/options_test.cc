@@ -164,7 +164,7 @@ TEST(Warnings, AFileRunHandsEachWarningToTheHookAsItIsFound) {
 }
 
 TEST(FileRun, ASpilledSubroutineSectionGivesTheListingOfARunInMemory) {
-  // Past 4 MB the section goes to a temporary file, from which it is copied back.
+  // Past 1 MB the section goes to a temporary file, from which it is copied back.
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("basz80_spill_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -56,8 +56,10 @@ void run(Compilation& c, CompileResult& result) {
   if (result.ok && c.options.keep_program) collect_program(c, result.program, result.facts);
 }
 
-// Past this size the subroutine section goes to an anonymous temporary file.
-constexpr std::size_t kSpillSize = 4 << 20;
+// Past this size the subroutine section goes to an anonymous temporary file. At 4 MB its
+// buffer doubled to 8 MB before the first spill, most of a run's 11 MB peak (10^6
+// statements); at 1 MB the peak is 4 MB, and a section that large is rare.
+constexpr std::size_t kSpillSize = 1 << 20;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
