@@ -15,6 +15,7 @@
 
 #include "text/diagnostic.h"
 #include "text/failure.h"
+#include "text/name_table.h"
 
 namespace basz80 {
 
@@ -35,16 +36,16 @@ struct TextHash {
 
 /// What the warnings keep of the program they have seen, for the checks at the end.
 struct WarningNames {
-  /// With the line that defines each. Hashed: a program of many labels looks up one
-  /// per goto and gosub.
-  std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> labels;
-  std::map<std::string, std::int64_t, std::less<>> variables;  ///< with the line that declares each
-  /// Each goto and gosub target, once: the first line that names it and how many do.
-  struct LabelUse {
-    std::int64_t first_line = 0;
-    std::int64_t count = 0;
+  /// Each label, by name: the line that defines it, the first goto or gosub that names
+  /// it and how many do (0 for none). Lines past 2^32 - 1 are kept as that: a source
+  /// of more lines holds at least 8 GB.
+  struct Label {
+    std::uint32_t defined_line = 0;
+    std::uint32_t first_use_line = 0;
+    std::uint32_t uses = 0;
   };
-  std::unordered_map<std::string, LabelUse, TextHash, std::equal_to<>> label_uses;
+  NameTable<Label> labels;
+  std::map<std::string, std::int64_t, std::less<>> variables;  ///< with the line that declares each
   bool variable_without_rambottom = false;
   std::int64_t last_main_line = 0;  ///< the main program's latest statement that produces code
   bool last_main_ends_flow = true;
@@ -52,6 +53,11 @@ struct WarningNames {
   std::int64_t explained_line = 0;   ///< the latest line whose mistake a warning explained already
   bool generated = false;            ///< compiling a statement basz80 built itself (next)
 };
+
+/// A line number as WarningNames keeps it.
+inline std::uint32_t kept_line(std::int64_t line) {
+  return line > static_cast<std::int64_t>(UINT32_MAX) ? UINT32_MAX : static_cast<std::uint32_t>(line);
+}
 
 /// Where warnings go as they are found: when `sink` is set, each one is handed to it
 /// and not kept; otherwise the warnings are kept in `Compilation::warnings`.

@@ -92,7 +92,7 @@ void check_operand_text(Compilation& c, std::string_view name, bool is_variable,
              "; dichiarare prima la variabile con \"declare " + std::string(name) + "\"");
     return;
   }
-  if (c.names.labels.count(name) != 0) return;
+  if (is_defined_label(c, name)) return;
   if (name.find(' ') != std::string_view::npos) {
     warn(c, Kind::symbol,
          quoted(name) +

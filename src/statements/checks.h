@@ -26,6 +26,11 @@ std::optional<std::int64_t> assembler_number(std::string_view text);
 bool looks_numeric(std::string_view text);
 /// True for a name that a static statement defined.
 bool is_constant(const Compilation& c, std::string_view name);
+/// True when a label statement or a sub has defined `name` so far.
+inline bool is_defined_label(const Compilation& c, std::string_view name) {
+  const WarningNames::Label* label = c.names.labels.find(name);
+  return label != nullptr && label->defined_line != 0;
+}
 
 /// Warns about an operand that is not what it looks like: empty, out of range, a name
 /// the assembler reads as a register, a comment glued to it, an undeclared name.

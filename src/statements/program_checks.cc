@@ -60,12 +60,14 @@ void note_constant(Compilation& c, std::string_view name, std::string_view value
 void note_label_definition(Compilation& c, std::string_view label) {
   if (!c.options.warnings) return;
   label = trim(label.substr(0, label.find(';')));
-  if (const auto [at, added] = c.names.labels.emplace(label, c.line_number); !added) {
+  WarningNames::Label& known = *c.names.labels.insert(label).first;
+  if (known.defined_line != 0) {
     warn(c, Kind::structure,
-         "l'etichetta " + quoted(label) + " è già definita alla riga " + std::to_string(at->second) +
+         "l'etichetta " + quoted(label) + " è già definita alla riga " + std::to_string(known.defined_line) +
              ": l'assemblatore rifiuta la seconda; cambiare uno dei due nomi");
     return;
   }
+  known.defined_line = kept_line(c.line_number);
   if (const std::string reading = named_like(label); !reading.empty())
     warn(c, Kind::register_name,
          "l'etichetta " + quoted(label) + " ha il nome " + reading +
@@ -76,10 +78,9 @@ void note_label_use(Compilation& c, std::string_view label) {
   if (!c.options.warnings || c.names.explained_line == c.line_number) return;
   label = trim(label.substr(0, label.find(';')));
   if (label.empty() || std::all_of(label.begin(), label.end(), is_digit)) return;
-  auto use = c.names.label_uses.find(label);
-  if (use == c.names.label_uses.end())
-    use = c.names.label_uses.emplace(std::string(label), WarningNames::LabelUse{c.line_number, 0}).first;
-  ++use->second.count;
+  WarningNames::Label& used = *c.names.labels.insert(label).first;
+  if (used.uses == 0) used.first_use_line = kept_line(c.line_number);
+  if (used.uses != UINT32_MAX) ++used.uses;
 }
 
 void note_main_statement(Compilation& c, bool ends_flow) {
@@ -98,16 +99,19 @@ void finish_warnings(Compilation& c) {
     add(block.line, Kind::structure, "blocco if non chiuso da endif alla fine del sorgente");
   for (const LoopEntry& loop : c.loops.entries)
     add(loop.line, Kind::structure, "ciclo for non chiuso da next alla fine del sorgente");
-  for (const auto& [label, use] : c.names.label_uses)
-    if (c.names.labels.count(label) == 0)
-      add(use.first_line, Kind::symbol,
+  c.names.labels.for_each([&](std::string_view label, const WarningNames::Label& known) {
+    if (known.defined_line == 0 && known.uses > 0)
+      add(known.first_use_line, Kind::symbol,
           "etichetta " + quoted(label) + " mai definita nel sorgente" +
-              (use.count > 1 ? " (usata " + std::to_string(use.count) + " volte, la prima qui)" : ""));
+              (known.uses > 1 ? " (usata " + std::to_string(known.uses) + " volte, la prima qui)" : ""));
+  });
   for (const auto& [name, line] : c.names.variables) {
-    if (const auto label = c.names.labels.find(name); label != c.names.labels.end())
+    const WarningNames::Label* label = c.names.labels.find(name);
+    if (label != nullptr && label->defined_line != 0)
       add(line, Kind::register_name,
           "la variabile " + quoted(name) + " ha lo stesso nome di un'etichetta (riga " +
-              std::to_string(label->second) + "): l'assemblatore confonde i due; cambiare uno dei nomi");
+              std::to_string(label->defined_line) +
+              "): l'assemblatore confonde i due; cambiare uno dei nomi");
   }
   const bool something_follows =
       !c.spool.empty() || c.state.wait_used || c.state.multiply_used || c.state.divide_used;
