@@ -123,7 +123,7 @@ std::string seconds_text(std::chrono::milliseconds limit) {
 /// Runs pasmo; throws when it could not start or ran past the time limit.
 ProcessResult run_pasmo(const fs::path& pasmo, const std::vector<std::string>& args, const TempDir& dir,
                         const AssemblerSettings& settings) {
-  ProcessResult result = run_process(pasmo, args, dir.path(), settings.time_limit);
+  ProcessResult result = run_process(pasmo, args, settings.time_limit);
   if (!result.started)
     throw CompileError("impossibile avviare l'assemblatore \"" + pasmo.string() + "\"", kNoLine);
   if (result.timed_out)

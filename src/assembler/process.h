@@ -32,13 +32,6 @@ struct ProcessResult {
 ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
                           std::chrono::milliseconds limit);
 
-/// The same; `work_dir` is not used any more, since no output goes through files.
-inline ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
-                                 const std::filesystem::path& work_dir, std::chrono::milliseconds limit) {
-  (void)work_dir;
-  return run_process(program, args, limit);
-}
-
 /// True when `path` names a regular file this process may execute.
 bool is_executable_file(const std::filesystem::path& path);
 
@@ -56,6 +49,10 @@ class TempDir {
 };
 
 namespace process_detail {
+
+/// Starts the child and waits for it, the platform's part of run_process.
+void run_child(const std::filesystem::path& program, const std::vector<std::string>& args,
+               std::chrono::milliseconds limit, ProcessResult& result);
 
 /// Adds `bytes` read from the child's standard error to `result`, up to the limit.
 inline void keep_error_output(ProcessResult& result, std::string_view bytes) {

@@ -83,8 +83,10 @@ void stop_group(pid_t pid) {
   }
 }
 
-void run_child(const fs::path& program, const std::vector<std::string>& args, std::chrono::milliseconds limit,
-               ProcessResult& result) {
+}  // namespace
+
+void process_detail::run_child(const fs::path& program, const std::vector<std::string>& args,
+                               std::chrono::milliseconds limit, ProcessResult& result) {
   Descriptor error;
   Descriptor error_write_end;
   if (!open_error_pipe(error, error_write_end)) return;
@@ -148,20 +150,6 @@ void run_child(const fs::path& program, const std::vector<std::string>& args, st
   for (int round = 0; round < 16 && !closed && read_some(error.get(), result, closed) > 0; ++round) {
   }
   if (reaped && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-}
-
-}  // namespace
-
-ProcessResult run_process(const fs::path& program, const std::vector<std::string>& args,
-                          std::chrono::milliseconds limit) {
-  ProcessResult result;
-  {
-    const DeferredInterrupts deferred;
-    throw_if_interrupted();
-    run_child(program, args, limit, result);
-  }
-  throw_if_interrupted();  // one that came as the child ended ends the run all the same
-  return result;
 }
 
 bool is_executable_file(const fs::path& path) {

@@ -95,8 +95,10 @@ std::size_t read_some(HANDLE pipe, ProcessResult& result, bool& closed) {
   return total;
 }
 
-void run_child(const fs::path& program, const std::vector<std::string>& args, std::chrono::milliseconds limit,
-               ProcessResult& result) {
+}  // namespace
+
+void process_detail::run_child(const fs::path& program, const std::vector<std::string>& args,
+                               std::chrono::milliseconds limit, ProcessResult& result) {
   std::string command_line = quote_argument(program.string());
   for (const std::string& arg : args) command_line += ' ' + quote_argument(arg);
   Handle error;
@@ -166,20 +168,6 @@ void run_child(const fs::path& program, const std::vector<std::string>& args, st
   DWORD code = 0;
   if (!result.timed_out && GetExitCodeProcess(child.get(), &code)) result.exit_code = static_cast<int>(code);
   // Closing the job ends whatever the child left running.
-}
-
-}  // namespace
-
-ProcessResult run_process(const fs::path& program, const std::vector<std::string>& args,
-                          std::chrono::milliseconds limit) {
-  ProcessResult result;
-  {
-    const DeferredInterrupts deferred;
-    throw_if_interrupted();
-    run_child(program, args, limit, result);
-  }
-  throw_if_interrupted();  // one that came as the child ended ends the run all the same
-  return result;
 }
 
 bool is_executable_file(const fs::path& path) {
