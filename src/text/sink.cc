@@ -20,7 +20,11 @@ Sink::Sink(std::FILE* file, std::string name) : file_(file), name_(std::move(nam
 }
 
 void Sink::grow(std::size_t n) {
-  const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{1} << 12});
+  // A sink that writes its lines out from flush_at_ bytes needs little more room than
+  // that: doubling past it took the spilled subroutine section to 2 MB for 1 MB of lines.
+  std::size_t doubled = capacity_ * 2;
+  if (flush_at_ != SIZE_MAX) doubled = std::min(doubled, flush_at_ + flush_at_ / 8);
+  const std::size_t capacity = std::max({doubled, size_ + n, std::size_t{1} << 12});
   void* data = std::realloc(data_.get(), capacity);
   if (data == nullptr) throw std::bad_alloc();
   data_.release();
@@ -69,7 +73,7 @@ void Sink::write_lines_of(Sink& other) {
     std::FILE* from = other.rewound_spill();
     std::string block;
     std::string pending;  // a line cut by the end of a block, for a sink in memory
-    block.resize(kFlushSize);
+    block.resize(kFlushSize / 4);
     if (file_ != nullptr) flush();
     for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), from)) > 0;) {
       const std::string_view bytes(block.data(), got);
