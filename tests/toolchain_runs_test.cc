@@ -96,6 +96,25 @@ TEST_F(ToolchainRuns, HexFilesReachTheTopOfMemory) {
   }
 }
 
+TEST_F(ToolchainRuns, AnOrgInAnAsmBlockPutsItsBytesWherePasmoDoes) {
+  // A sub placed by an asm block at 0100h, below the program's 8000h.
+  write_file(dir_ / "low.bas",
+             "rambottom 49152\r\nramtop 65000\r\nstart\r\ngosub s\r\nend\r\n"
+             "asm\r\n org 0x100\r\ns: ld a,1\r\n out (1),a\r\n ret\r\nendasm\r\n");
+  const RunResult r = run({"-w", "--hex", "--bin", "--run", "--org", "0x8000", "low"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "    0.000 s  porta   1  valore   1  01h  00000001  00000001");
+  EXPECT_NE(r.out.find("programma terminato (HALT)"), std::string::npos) << r.out;
+  // pasmo's binary runs from the lowest address it filled; the HEX has no records between.
+  const std::string image = read_file(dir_ / "low.bin");
+  ASSERT_EQ(image.size(), 0x8007U - 0x100U);
+  const std::string hex = read_file(dir_ / "low.hex");
+  EXPECT_EQ(hex, ":050100003E01D301C91E\r\n:0780000031E8FDCD0001761F\r\n:00000001FF\r\n");
+  const std::string memory = hex_as_binary("low.hex");
+  EXPECT_TRUE(memory.substr(0x100, 5) == image.substr(0, 5));
+  EXPECT_TRUE(memory.substr(0x8000) == image.substr(0x8000 - 0x100));
+}
+
 TEST_F(ToolchainRuns, RunsAtTheSameTimeEachAssembleTheirOwnProgram) {
   // Every run's listing is the same file, through a link: what one run assembles must
   // still be its own program when another has replaced that file meanwhile.

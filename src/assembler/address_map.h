@@ -33,7 +33,10 @@ struct NamedValue {
 };
 
 struct AddressMap {
-  std::uint32_t org = 0;        ///< the program's first address
+  std::uint32_t org = 0;        ///< the program's first address, where it starts
+  /// The address of the image's first byte, when an ORG in an asm block put bytes below
+  /// org (pasmo's binary starts at the lowest address it filled); org when unset.
+  std::optional<std::uint32_t> image_begin;
   std::uint32_t code_end = 0;   ///< one past the last byte of code; the image is [org, code_end)
   std::vector<CodeRange> code;  ///< in address order, ranges that produced no bytes left out
   std::vector<NamedAddress> variables;

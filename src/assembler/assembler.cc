@@ -367,6 +367,9 @@ AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, Add
   }
   program.image = read_file(binary);
   program.map = per_line_map(lines, listing, facts, parse_symbols(read_file(symbols)));
+  // The binary starts at the lowest address pasmo filled, which an ORG may put below org.
+  for (const CodeRange& range : program.map.code)
+    if (range.begin < program.map.image_begin.value_or(program.map.org)) program.map.image_begin = range.begin;
   program.per_line = true;
   return program;
 }

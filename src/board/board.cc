@@ -220,7 +220,7 @@ struct Board::State {
       pushed = address + 2U >= sp && address <= sp + 1U;
       if (pushed && !s.stack_reported) s.stack_too_deep(address);
     }
-    if (address >= s.org && address < s.code_end) {
+    if (s.line_at[address] != kOutsideImage) {
       if (!pushed) s.write_into_code(address);
       return;
     }
@@ -261,17 +261,19 @@ Board::Board(const AddressMap& map, std::span<const std::uint8_t> image, const B
       static_cast<std::uint64_t>(std::llround(config.time_limit_seconds * static_cast<double>(s.clock_hz)));
   s.org = std::min<std::uint32_t>(map.org, 65536);
   s.code_end = std::clamp<std::uint32_t>(map.code_end, s.org, 65536);
-  const std::size_t count = std::min<std::size_t>(image.size(), 65536 - s.org);
-  std::copy_n(image.begin(), count, s.memory.begin() + s.org);
+  // The image goes where pasmo assembled it, from its lowest address.
+  const std::uint32_t load = std::min<std::uint32_t>(map.image_begin.value_or(map.org), 65536);
+  const std::size_t count = std::min<std::size_t>(image.size(), 65536 - load);
+  std::copy_n(image.begin(), count, s.memory.begin() + load);
 
   for (std::uint32_t a = s.org; a < s.code_end; ++a) s.line_at[a] = 0;
   for (const CodeRange& range : map.code) {
     const auto line = static_cast<std::int32_t>(std::clamp<std::int64_t>(range.line, 0, INT32_MAX));
-    for (std::uint32_t a = std::max(range.begin, s.org); a < std::min(range.end, s.code_end); ++a)
+    for (std::uint32_t a = range.begin; a < std::min<std::uint32_t>(range.end, 65536); ++a)
       s.line_at[a] = line;
   }
   for (const NamedAddress& v : map.variables)
-    if (v.address < 65536 && (v.address < s.org || v.address >= s.code_end)) s.unwritten[v.address] = 1;
+    if (v.address < 65536 && s.line_at[v.address] == kOutsideImage) s.unwritten[v.address] = 1;
   if (map.stack_top) {
     for (const NamedAddress& v : map.variables)
       if (v.address < *map.stack_top) s.stack_floor = std::max(s.stack_floor, v.address + 1);

@@ -85,9 +85,10 @@ std::string format_summary(const RunResult& result);
 
 class Board {
  public:
-  /// `image` holds the bytes from map.org on; [map.org, map.code_end) is read-only. The run
-  /// starts at map.org. `map` is kept by reference and must outlive the board.
-  /// Throws CompileError (no line) for a clock or time limit out of range.
+  /// `image` holds the bytes from map.image_begin (map.org when unset) on; [map.org,
+  /// map.code_end) and every code range of the map are read-only. The run starts at map.org. `map` is kept by
+  /// reference and must outlive the board. Throws CompileError (no line) for a clock or time limit out of
+  /// range.
   Board(const AddressMap& map, std::span<const std::uint8_t> image, const BoardConfig& config);
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;

@@ -94,10 +94,11 @@ namespace {
 
 // The HEX of the image; with line addresses known, the gaps an ORG leaves get no records.
 std::string hex_text(const AssembledProgram& program) {
-  if (!program.per_line) return intel_hex(program.map.org, program.image);
+  const std::uint32_t first = program.map.image_begin.value_or(program.map.org);
+  if (!program.per_line) return intel_hex(first, program.image);
   std::vector<ImageRange> ranges;
   for (const CodeRange& range : program.map.code) ranges.push_back({range.begin, range.end});
-  return intel_hex(program.map.org, program.image, ranges);
+  return intel_hex(first, program.image, ranges);
 }
 
 // Checks the memory layout, on the map of line addresses when a fault needs its line.
