@@ -115,6 +115,55 @@ TEST_F(ToolchainRuns, AnOrgInAnAsmBlockPutsItsBytesWherePasmoDoes) {
   EXPECT_TRUE(memory.substr(0x8000) == image.substr(0x8000 - 0x100));
 }
 
+TEST_F(ToolchainRuns, CorrectProgramsRunWithoutFalseAlarms) {
+  struct Row {
+    const char* what;
+    const char* source;
+    const char* out;  // every OUT line, then the summary's first words
+  };
+  const Row rows[] = {
+      // LD DE,(a) reads a and the byte after it, b, which the multiplication does not use.
+      {"a multiplication of a variable whose neighbour has no value yet",
+       "rambottom 49152\r\nramtop 65000\r\nstart\r\ndeclare a\r\ndeclare b\r\na = 3\r\n"
+       "b = a * 2\r\noutput #1, b\r\nend\r\n",
+       "    0.000 s  porta   1  valore   6  06h  00000110  00000110\nprogramma terminato (HALT)"},
+      {"a division the same way",
+       "rambottom 49152\r\nramtop 65000\r\nstart\r\ndeclare a\r\ndeclare b\r\na = 9\r\n"
+       "b = a / 3\r\noutput #1, b\r\nend\r\n",
+       "    0.000 s  porta   1  valore   3  03h  00000011  00000011\nprogramma terminato (HALT)"},
+      // The stack comes down to 49154, just above b: a store into b is no push.
+      {"a sub writing the top variable just below the stack",
+       "rambottom 49152\r\nramtop 49156\r\nstart\r\ndeclare a\r\ndeclare b\r\na = 1\r\n"
+       "gosub s\r\noutput #1, b\r\nend\r\nsub s\r\nb = 5\r\nendsub\r\n",
+       "    0.000 s  porta   1  valore   5  05h  00000101  00000101\nprogramma terminato (HALT)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(dir_ / "ok.bas", row.source);
+    const RunResult r = run({"-w", "--run", "ok"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, std::string(row.out).size()), row.out);
+  }
+}
+
+TEST_F(ToolchainRuns, KeepGoingReportsFaultsInOrderAndKeepsTheStatus) {
+  // A write into the code, then an OUT: the fault comes after the OUT before it.
+  write_file(dir_ / "k.bas",
+             "rambottom 49152\r\nramtop 65000\r\nstart\r\noutput #1, 1\r\nasm\r\n ld (0),a\r\nendasm\r\n"
+             "output #1, 2\r\nend\r\n");
+  const std::string command = "cd '" + dir_.string() +
+                              "' && NO_COLOR=1 '" BASZ80_EXE
+                              "' -w --run --keep-going k > log.txt 2>&1; echo $? > status.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(read_file(dir_ / "status.txt"), "0\n");
+  const std::string log = read_file(dir_ / "log.txt");
+  EXPECT_EQ(log.substr(0, log.find("programma terminato")),
+            "    0.000 s  porta   1  valore   1  01h  00000001  00000001\n"
+            "k.bas:6: errore: scrittura sul codice all'indirizzo 0000h\n"
+            "    0.000 s  porta   1  valore   2  02h  00000010  00000010\n");
+}
+
 TEST_F(ToolchainRuns, RunsAtTheSameTimeEachAssembleTheirOwnProgram) {
   // Every run's listing is the same file, through a link: what one run assembles must
   // still be its own program when another has replaced that file meanwhile.

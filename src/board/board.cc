@@ -132,7 +132,54 @@ struct Board::State {
     }
   }
 
+  // The opcode byte of the running instruction (after a prefix, the byte the prefix
+  // modifies: every opcode after DD, ED or FD is fetched as one).
+  std::uint8_t opcode() const { return memory[instruction_pc]; }
+
+  // True when the running instruction loads 16 bits from (nn) and `address` is nn + 1:
+  // LD HL,(nn) (2A, also after DD or FD) and LD BC/DE/HL/SP,(nn) (ED 4B/5B/6B/7B; the same
+  // bytes without ED read no memory). The multiply and divide routines load a byte
+  // variable so and use the low byte only.
+  bool reads_high_byte_of_word(Z80EX_WORD address) const {
+    const std::uint8_t op = opcode();
+    if (op != 0x2A && op != 0x4B && op != 0x5B && op != 0x6B && op != 0x7B) return false;
+    const std::uint32_t nn = memory[(instruction_pc + 1) & 0xFFFFU] | memory[(instruction_pc + 2) & 0xFFFFU]
+                                                                          << 8;
+    return ((nn + 1) & 0xFFFFU) == address && variable_at(nn) != nullptr;
+  }
+
+  // True when the running instruction writes onto the stack: PUSH, CALL, RST or EX (SP).
+  bool pushes() const {
+    switch (opcode()) {
+      case 0xC5:
+      case 0xD5:
+      case 0xE5:
+      case 0xF5:  // PUSH
+      case 0xCD:
+      case 0xC4:
+      case 0xCC:
+      case 0xD4:
+      case 0xDC:  // CALL
+      case 0xE4:
+      case 0xEC:
+      case 0xF4:
+      case 0xFC:
+      case 0xC7:
+      case 0xCF:
+      case 0xD7:
+      case 0xDF:
+      case 0xE7:
+      case 0xEF:
+      case 0xF7:
+      case 0xFF:               // RST
+      case 0xE3: return true;  // EX (SP),HL
+      default: return false;
+    }
+  }
+
   void read_unwritten(Z80EX_WORD address) {
+    // The high byte of a 16-bit load of a byte variable is the next variable, unused.
+    if (reads_high_byte_of_word(address)) return;
     unwritten[address] = 0;
     const NamedAddress* v = variable_at(address);
     if (v == nullptr) return;
@@ -212,12 +259,11 @@ struct Board::State {
   }
   void store(Z80EX_WORD address, Z80EX_BYTE value) {
     State& s = *this;
-    // A push or call writes the two bytes below SP (before or after SP moves): below the
-    // floor, the stack has reached the variables or the code.
+    // A push, call or restart writing below the floor: the stack has reached the
+    // variables or the code. An ordinary store there is the program's own.
     bool pushed = false;
     if (address < s.stack_floor) {
-      const unsigned sp = z80ex_get_reg(s.cpu, regSP);
-      pushed = address + 2U >= sp && address <= sp + 1U;
+      pushed = s.pushes();
       if (pushed && !s.stack_reported) s.stack_too_deep(address);
     }
     if (s.line_at[address] != kOutsideImage) {

@@ -88,7 +88,8 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program, 
   check_written(summary, options.csv ? "standard error" : "standard output");
   // Stopped by a signal: the status the shell gives a program it ends, 130 for Ctrl-C.
   if (result.reason == board::StopReason::interrupted) return 128 + pending_interrupt();
-  return result.has_errors() ? 1 : 0;
+  // --keep-going reports the faults and keeps the status of a run that ends well.
+  return result.has_errors() && !options.keep_going ? 1 : 0;
 }
 
 }  // namespace basz80

@@ -22,6 +22,8 @@ void MessagePrinter::report(const Diagnostic& diagnostic) {
     return;
   }
   line += '\n';
+  // What the run printed before stays before the message, in one file too (> log 2>&1).
+  std::fflush(stdout);
   std::fputs(line.c_str(), out_);
   std::fflush(out_);
 }
