@@ -561,7 +561,7 @@ TEST(Warnings, WholeProgramOnesComeLastInLineOrder) {
 }
 
 TEST(Warnings, HelpListsEveryKindWithItsExample) {
-  const std::string help = kHelpText;
+  const std::string help = help_text();
   for (const WarningKindInfo& info : kWarningKinds) {
     const std::string line = "    " + std::string(info.name) + std::string(18 - info.name.size(), ' ') +
                              std::string(info.example) + "\n";

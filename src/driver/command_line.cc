@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -10,7 +11,10 @@ namespace basz80 {
 
 const char* const kUsageLine = "uso: basz80 [opzioni] [--] NOME";
 
-const char* const kHelpText =
+namespace {
+
+// --help before and after the list of warning kinds, which comes from their table.
+constexpr const char* kHelpHead =
     "uso: basz80 [opzioni] [--] NOME\n"
     "Compila NOME.bas (Integer BASIC per Z80) nel listato assembler NOME.msa.\n"
     "Senza NOME il nome viene chiesto sulla console.\n"
@@ -29,19 +33,8 @@ const char* const kHelpText =
     "  -Wno-NOME           nessun avviso del tipo NOME\n"
     "  -Werror             un avviso fa terminare con stato 1, a listato completo\n"
     "  -W                  accettata, non cambia nulla\n"
-    "  I tipi, con un esempio:\n"
-    "    valore            x = 300\n"
-    "    operatori         x = a * 2 + 1\n"
-    "    confronto         if a >= 10\n"
-    "    ciclo             for i = 10 to 1 step -1\n"
-    "    commento          a = 1 ' uno\n"
-    "    registro          output #1, c\n"
-    "    caratteri         goto fine (con uno spazio unificatore)\n"
-    "    struttura         endsub (senza sub)\n"
-    "    memoria           declare a (senza rambottom)\n"
-    "    sconosciuta       ouput #1, x\n"
-    "    simbolo           goto fine (etichetta mai definita)\n"
-    "    variabile         x = -5\n"
+    "  I tipi, con un esempio:\n";
+constexpr const char* kHelpTail =
     "\n"
     "Dal listato alla scheda (con l'assemblatore pasmo):\n"
     "  --hex               scrive NOME.hex (Intel HEX)\n"
@@ -61,6 +54,18 @@ const char* const kHelpText =
     "  --svg FILE          diagramma dei tempi da aprire nel browser\n"
     "  --realtime          alla velocità vera, con i LED ridisegnati sul terminale\n"
     "  --keep-going        non si ferma al primo errore\n";
+
+}  // namespace
+
+std::string help_text() {
+  std::string text = kHelpHead;
+  for (const WarningKindInfo& info : kWarningKinds) {
+    std::string row = "    " + std::string(info.name);
+    row.resize(std::max<std::size_t>(row.size() + 1, 22), ' ');
+    text += row + std::string(info.example) + "\n";
+  }
+  return text + kHelpTail;
+}
 
 namespace {
 

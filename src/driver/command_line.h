@@ -43,7 +43,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 /// The one-line usage summary.
 extern const char* const kUsageLine;
-/// The text of --help.
-extern const char* const kHelpText;
+/// The text of --help; the warning kinds come from their table.
+std::string help_text();
 
 }  // namespace basz80

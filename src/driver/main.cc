@@ -46,7 +46,7 @@ struct ColourReset {
 int run(const basz80::CommandLine& command_line) {
   using namespace basz80;
   if (command_line.help) {
-    std::fputs(kHelpText, stdout);
+    std::fputs(help_text().c_str(), stdout);
     return standard_output_written() ? 0 : 1;
   }
   if (command_line.version) {
