@@ -180,12 +180,13 @@ TEST_F(DriverTest, WarningsGoToStandardErrorAndWerrorFailsAfterTheListing) {
   const std::string warning =
       "prog.bas:1: avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\" "
       "[-Wsconosciuta]\n";
+  // The last line counts them, so that they are not lost above a long output.
   const RunResult plain = run({"prog"});
   EXPECT_EQ(plain.status, 0);
-  EXPECT_EQ(plain.err, warning);
+  EXPECT_EQ(plain.err, warning + "prog.bas: 1 avviso\n");
   const RunResult warned = run({"-W", "prog"});
   EXPECT_EQ(warned.status, 0);
-  EXPECT_EQ(warned.err, warning);
+  EXPECT_EQ(warned.err, warning + "prog.bas: 1 avviso\n");
   const RunResult strict = run({"-Werror", "prog"});
   EXPECT_EQ(strict.status, 1);
   EXPECT_EQ(read_file(dir_ / "prog.msa"), "              HALT\r\n" + kEndDirective);

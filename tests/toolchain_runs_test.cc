@@ -164,6 +164,54 @@ TEST_F(ToolchainRuns, KeepGoingReportsFaultsInOrderAndKeepsTheStatus) {
             "    0.000 s  porta   1  valore   2  02h  00000010  00000010\n");
 }
 
+TEST_F(ToolchainRuns, CodeThatDiffersFromItsLineDoesNotGoToTheBoard) {
+  // x = 300 keeps only 300 - 256: the program would not do what the line says.
+  write_file(dir_ / "cut.bas", "rambottom 32768\r\nramtop 65000\r\nstart\r\nx = 300\r\nend\r\n");
+  const std::string warning =
+      "cut.bas:4: avviso: il numero 300 non sta in un byte: il programma riceve 44 (valori da 0 a 255) "
+      "[-Wvalore]";
+  const std::string error =
+      "cut.bas:4: errore: il numero 300 non sta in un byte: il programma riceve 44 (valori da 0 a 255) "
+      "[-Wvalore] "
+      "(non va alla scheda: il codice non fa quello che dice la riga; per assemblare lo stesso, "
+      "-Wno-error=valore)";
+  struct Row {
+    std::vector<std::string> options;
+    int status;
+    std::string err;
+    bool image;
+  };
+  const std::vector<Row> rows = {
+      {{}, 0, warning + "\ncut.bas: 1 avviso\n", false},
+      {{"--hex"}, 1, error + "\ncut.bas: 1 errore\n", false},
+      {{"--run"}, 1, error + "\ncut.bas: 1 errore\n", false},
+      {{"--hex", "-Wno-error=valore"}, 0, warning + "\ncut.bas: 1 avviso\n", true},
+      {{"-Werror=valore"},
+       1,
+       "cut.bas:4: errore: il numero 300 non sta in un byte: il programma riceve 44 (valori da 0 a 255) "
+       "[-Werror=valore]\ncut.bas: 1 errore\n",
+       false},
+      {{"--hex", "-Wno-valore"}, 0, "", true},
+  };
+  for (Row row : rows) {
+    SCOPED_TRACE(row.options.empty() ? "listing" : row.options.front() + " " + row.options.back());
+    fs::remove(dir_ / "cut.hex");
+    fs::remove(dir_ / "cut.msa");
+    row.options.push_back("cut");
+    const RunResult r = run(row.options);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(fs::exists(dir_ / "cut.hex"), row.image);
+    EXPECT_TRUE(fs::exists(dir_ / "cut.msa"));  // the listing is the user's, always written
+  }
+  // A warning about where things are in memory does not change the code: it goes on.
+  write_file(dir_ / "mem.bas", "rambottom 32768\r\nramtop 65000\r\ndeclare a\r\na = 1\r\nend\r\n");
+  const RunResult memory = run({"--hex", "mem"});
+  EXPECT_EQ(memory.status, 0) << memory.err;
+  EXPECT_NE(memory.err.find("[-Wmemoria]\nmem.bas: 1 avviso\n"), std::string::npos) << memory.err;
+  EXPECT_TRUE(fs::exists(dir_ / "mem.hex"));
+}
+
 TEST_F(ToolchainRuns, RunsAtTheSameTimeEachAssembleTheirOwnProgram) {
   // Every run's listing is the same file, through a link: what one run assembles must
   // still be its own program when another has replaced that file meanwhile.

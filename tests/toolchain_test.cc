@@ -297,7 +297,8 @@ TEST_F(Toolchain, FaultsEndTheRunOnTheirBasicLine) {
   EXPECT_EQ(
       read.err,
       "r.bas:4: avviso: la variabile \"conta\" è letta prima di ricevere un valore: all'accensione la RAM "
-      "contiene valori a caso\n");
+      "contiene valori a caso\n"
+      "r.bas: 1 avviso\n");
 }
 
 TEST_F(Toolchain, WaveformsAreWrittenWhole) {

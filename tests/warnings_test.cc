@@ -563,8 +563,9 @@ TEST(Warnings, WholeProgramOnesComeLastInLineOrder) {
 TEST(Warnings, HelpListsEveryKindWithItsExample) {
   const std::string help = help_text();
   for (const WarningKindInfo& info : kWarningKinds) {
-    const std::string line = "    " + std::string(info.name) + std::string(18 - info.name.size(), ' ') +
-                             std::string(info.example) + "\n";
+    // A kind whose warnings stop the way to the board is marked with *.
+    const std::string line = (info.code_differs ? "  * " : "    ") + std::string(info.name) +
+                             std::string(18 - info.name.size(), ' ') + std::string(info.example) + "\n";
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }
 }

@@ -15,7 +15,11 @@ void warn(Compilation& c, WarningKind kind, const std::string& message) {
 }
 
 void warn_at(Compilation& c, std::int64_t line, WarningKind kind, const std::string& message) {
-  if (warns(c, kind)) report_warning(c, {line, kind, message});
+  if (warns(c, kind)) report_warning(c, {line, kind, message, kind_code_differs(kind)});
+}
+
+void warn_dropped(Compilation& c, WarningKind kind, const std::string& message) {
+  if (warns(c, kind)) report_warning(c, {c.line_number, kind, message, true});
 }
 
 void report_warning(Compilation& c, Warning warning) {
@@ -37,6 +41,7 @@ Diagnostic warning_diagnostic(const Compilation& c, const Warning& warning) {
   d.line = warning.line;
   d.kind = warning.kind;
   d.text = warning.message;
+  d.code_differs = warning.code_differs;
   return d;
 }
 

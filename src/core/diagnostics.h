@@ -26,6 +26,7 @@ struct Warning {
   std::int64_t line;
   WarningKind kind;
   std::string message;
+  bool code_differs = false;  ///< the line compiles into other code than it says
 };
 
 /// A hash that looks texts up without making a string of them.
@@ -74,6 +75,9 @@ bool warns(const Compilation& c, WarningKind kind);
 void warn(Compilation& c, WarningKind kind, const std::string& message);
 /// Records a warning for `line`.
 void warn_at(Compilation& c, std::int64_t line, WarningKind kind, const std::string& message);
+/// Records a warning for the current line that says the line produces no code (or not
+/// all of it), whatever its kind: on the way to the board it is an error.
+void warn_dropped(Compilation& c, WarningKind kind, const std::string& message);
 /// Hands a warning to the report hook, or keeps it when there is none.
 void report_warning(Compilation& c, Warning warning);
 

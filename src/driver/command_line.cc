@@ -32,7 +32,11 @@ constexpr const char* kHelpHead =
     "  -w                  nessun avviso\n"
     "  -Wno-NOME           nessun avviso del tipo NOME\n"
     "  -Werror             un avviso fa terminare con stato 1, a listato completo\n"
+    "  -Werror=NOME        gli avvisi del tipo NOME sono errori\n"
+    "  -Wno-error=NOME     verso la scheda gli avvisi del tipo NOME restano avvisi\n"
     "  -W                  accettata, non cambia nulla\n"
+    "  Con --hex, --bin, --map e --run gli avvisi dei tipi segnati con * sono errori:\n"
+    "  il codice non farebbe quello che dice la riga.\n"
     "  I tipi, con un esempio:\n";
 constexpr const char* kHelpTail =
     "\n"
@@ -60,7 +64,7 @@ constexpr const char* kHelpTail =
 std::string help_text() {
   std::string text = kHelpHead;
   for (const WarningKindInfo& info : kWarningKinds) {
-    std::string row = "    " + std::string(info.name);
+    std::string row = (info.code_differs ? "  * " : "    ") + std::string(info.name);
     row.resize(std::max<std::size_t>(row.size() + 1, 22), ' ');
     text += row + std::string(info.example) + "\n";
   }
@@ -80,7 +84,8 @@ std::string syntax(CommandLine& c, std::string_view value) {
   return "";
 }
 
-std::string silence(CommandLine& c, std::string_view value) {
+// Adds the kind named `value` to `kinds`; an error text naming `option` when there is none.
+std::string add_kind(std::uint32_t& kinds, std::string_view value, const char* option) {
   const std::optional<WarningKind> kind = warning_kind_named(value);
   if (!kind) {
     std::string names;
@@ -88,10 +93,15 @@ std::string silence(CommandLine& c, std::string_view value) {
       if (!names.empty()) names += ", ";
       names += info.name;
     }
-    return "tipo di avviso \"" + std::string(value) + "\" sconosciuto per -Wno- (i tipi sono " + names + ")";
+    return "tipo di avviso \"" + std::string(value) + "\" sconosciuto per " + option + " (i tipi sono " +
+           names + ")";
   }
-  c.options.silenced |= 1U << static_cast<unsigned>(*kind);
+  kinds |= kind_bit(*kind);
   return "";
+}
+
+std::string silence(CommandLine& c, std::string_view value) {
+  return add_kind(c.options.silenced, value, "-Wno-");
 }
 
 std::string origin(CommandLine& c, std::string_view value) {
@@ -145,6 +155,12 @@ constexpr OptionRow kOptions[] = {
     {"-w", false,
      [](CommandLine& c, std::string_view) { return (c.options.warnings = false, std::string()); }},
     {"-Wno-", true, silence},
+    {"-Werror=", true,
+     [](CommandLine& c, std::string_view v) { return add_kind(c.options.error_kinds, v, "-Werror="); }},
+    {"-Wno-error=", true,
+     [](CommandLine& c, std::string_view v) {
+       return add_kind(c.options.board_warning_kinds, v, "-Wno-error=");
+     }},
     {"-Werror", false,
      [](CommandLine& c, std::string_view) {
        c.options.warnings = c.options.warnings_are_errors = true;
@@ -192,6 +208,7 @@ std::string check_combination(CommandLine& c) {
            "nella sua sintassi";
   c.options.syntax = Syntax::pasmo;
   c.options.keep_program = true;
+  c.options.to_board = true;
   c.options.origin = t.origin.value_or(0);
   return "";
 }

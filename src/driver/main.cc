@@ -43,6 +43,36 @@ struct ColourReset {
   }
 };
 
+// The compile and the steps after it; returns the exit status, every message printed.
+int compile_and_go(const basz80::CommandLine& command_line, const basz80::FileNames& files,
+                   basz80::MessagePrinter& printer) {
+  using namespace basz80;
+  const std::string base = output_base(files);
+  try {
+    check_outputs(files, command_line.tools, base);
+    const CompileResult result = compile_file(files.source, files.listing, command_line.options, &printer);
+    if (!result.ok) {
+      remove_outputs(command_line.tools, base);
+      printer.report(*result.failure);
+      return 1;
+    }
+    if (stop_for_warnings(printer, command_line.options)) {
+      remove_outputs(command_line.tools, base);
+      return 1;
+    }
+    if (!command_line.tools.assembles()) return 0;
+    return run_toolchain(command_line.tools, result.program, result.facts, base, command_line.options,
+                         printer);
+  } catch (const Interrupted&) {
+    throw;  // the run ends by the signal, with no message
+  } catch (const CompileError& error) {
+    printer.report(diagnostic_of(error, files.source, kNoLine));
+  } catch (const std::bad_alloc&) {
+    printer.report(diagnostic_of(CompileError("memoria insufficiente", kNoLine), files.source, kNoLine));
+  }
+  return 1;
+}
+
 int run(const basz80::CommandLine& command_line) {
   using namespace basz80;
   if (command_line.help) {
@@ -75,34 +105,11 @@ int run(const basz80::CommandLine& command_line) {
 
   FileNames files = resolve_file_names(name);
   if (!command_line.listing_name.empty()) files.listing = command_line.listing_name;
-  const std::string base = output_base(files);
   MessagePrinter printer(stderr, command_line.options);
   printer.set_source(files.source);
-  try {
-    check_outputs(files, command_line.tools, base);
-    const CompileResult result = compile_file(files.source, files.listing, command_line.options, &printer);
-    if (!result.ok) {
-      remove_outputs(command_line.tools, base);
-      printer.report(*result.failure);
-      return 1;
-    }
-    try {
-      stop_if_warnings_are_errors(printer, command_line.options);
-    } catch (const CompileError&) {
-      remove_outputs(command_line.tools, base);
-      throw;
-    }
-    if (!command_line.tools.assembles()) return 0;
-    return run_toolchain(command_line.tools, result.program, result.facts, base, command_line.options,
-                         printer);
-  } catch (const Interrupted&) {
-    throw;  // the run ends by the signal, with no message
-  } catch (const CompileError& error) {
-    printer.report(diagnostic_of(error, files.source, kNoLine));
-  } catch (const std::bad_alloc&) {
-    printer.report(diagnostic_of(CompileError("memoria insufficiente", kNoLine), files.source, kNoLine));
-  }
-  return 1;
+  const int status = compile_and_go(command_line, files, printer);
+  printer.finish();
+  return status;
 }
 
 }  // namespace

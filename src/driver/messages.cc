@@ -5,18 +5,33 @@
 namespace basz80 {
 
 void MessagePrinter::report(const Diagnostic& diagnostic) {
-  if (diagnostic.severity == Severity::warning && diagnostic.kind &&
+  const bool warning = diagnostic.severity == Severity::warning;
+  if (warning && diagnostic.kind &&
       (!options_.warnings || (options_.silenced & kind_bit(*diagnostic.kind)) != 0))
     return;
-  if (diagnostic.severity == Severity::warning) ++warnings_;
-  std::string line;
-  if (diagnostic.file.empty() && diagnostic.line > 0) {
-    Diagnostic in_source = diagnostic;
-    in_source.file = source_;
-    line = format_diagnostic(in_source);
-  } else {
-    line = format_diagnostic(diagnostic);
+  Diagnostic shown = diagnostic;
+  if (shown.file.empty() && shown.line > 0) shown.file = source_;
+  if (warning && shown.kind) {
+    const std::uint32_t bit = kind_bit(*shown.kind);
+    if ((options_.error_kinds & bit) != 0) {
+      shown.severity = Severity::error;
+      shown.error_by_option = true;
+    } else if (shown.code_differs && options_.to_board && (options_.board_warning_kinds & bit) == 0) {
+      shown.severity = Severity::error;
+      shown.hint =
+          "non va alla scheda: il codice non fa quello che dice la riga; per assemblare lo stesso, "
+          "-Wno-error=" +
+          std::string(warning_kind_name(*shown.kind));
+    }
   }
+  if (warning)
+    ++(shown.severity == Severity::error ? raised_ : warnings_);
+  else
+    failed_ = true;
+  print(format_diagnostic(shown));
+}
+
+void MessagePrinter::print(std::string line) {
   if (divert_) {
     divert_(line);
     return;
@@ -28,9 +43,26 @@ void MessagePrinter::report(const Diagnostic& diagnostic) {
   std::fflush(out_);
 }
 
-void stop_if_warnings_are_errors(const MessagePrinter& printer, const Options& options) {
-  if (options.warnings_are_errors && printer.warnings() > 0)
-    throw CompileError("avvisi trattati come errori (-Werror)", kNoLine);
+void MessagePrinter::finish() {
+  if ((warnings_ == 0 && raised_ == 0) || failed_) return;
+  const auto count = [](std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string text = source_ + ": ";
+  if (raised_ > 0) text += count(raised_, "errore", "errori");
+  if (raised_ > 0 && warnings_ > 0) text += " e ";
+  if (warnings_ > 0) text += count(warnings_, "avviso", "avvisi");
+  print(escape_control_bytes(text));
+}
+
+bool stop_for_warnings(MessagePrinter& printer, const Options& options) {
+  if (options.warnings_are_errors && printer.warnings() > 0) {
+    Diagnostic stop;
+    stop.text = "avvisi trattati come errori (-Werror)";
+    printer.report(stop);
+    return true;
+  }
+  return printer.raised() > 0;
 }
 
 }  // namespace basz80

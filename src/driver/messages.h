@@ -24,8 +24,17 @@ class MessagePrinter : public DiagnosticSink {
   /// the stream again.
   void divert(std::function<void(const std::string& line)> write) { divert_ = std::move(write); }
 
+  /// Prints a record; a warning becomes an error when -Werror=KIND names its kind, or on
+  /// the way to the board when it says the code differs from the line (unless
+  /// -Wno-error=KIND keeps its kind a warning).
   void report(const Diagnostic& diagnostic) override;
+  /// Warnings printed as warnings.
   std::int64_t warnings() const { return warnings_; }
+  /// Warnings printed as errors: the run must not go on to the assembler.
+  std::int64_t raised() const { return raised_; }
+  /// The closing count, "prog.bas: 3 avvisi" (or "2 errori e 1 avviso" for warnings
+  /// printed as errors), when there was a warning; call once, last.
+  void finish();
 
  private:
   std::FILE* out_;
@@ -33,9 +42,15 @@ class MessagePrinter : public DiagnosticSink {
   std::string source_;
   std::function<void(const std::string&)> divert_;
   std::int64_t warnings_ = 0;
+  std::int64_t raised_ = 0;
+  bool failed_ = false;  // an error of its own was printed: that stays the last line
+
+  void print(std::string line);
 };
 
-/// With -Werror, ends the run once there has been a warning: the one place that does.
-void stop_if_warnings_are_errors(const MessagePrinter& printer, const Options& options);
+/// True when the run stops for its warnings, the one place that decides it: a warning
+/// printed as an error (-Werror=KIND, or the way to the board), or with -Werror any
+/// warning, which prints "avvisi trattati come errori (-Werror)".
+bool stop_for_warnings(MessagePrinter& printer, const Options& options);
 
 }  // namespace basz80

@@ -123,7 +123,7 @@ int run_toolchain(const ToolchainOptions& options, const Listing& listing, const
   AssembledProgram program = assemble(
       listing, facts, options.map || options.run ? Addresses::per_line : Addresses::extent, settings);
   for (const Diagnostic& warning : layout_of(program, listing, facts, settings)) printer.report(warning);
-  stop_if_warnings_are_errors(printer, compile_options);
+  if (stop_for_warnings(printer, compile_options)) return 1;
   if (options.hex) write_whole_file(base + ".hex", hex_text(program));
   if (options.bin) write_whole_file(base + ".bin", program.image);
   if (options.map) write_whole_file(base + ".map", map_text(program.map));

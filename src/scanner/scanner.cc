@@ -110,9 +110,9 @@ void compile_line(Compilation& c, std::string_view line) {
     argument = trim(line.substr(hash));
   } else if (const std::size_t colon = find_byte(line, ':'); colon != std::string_view::npos) {
     if (colon + 1 < line.size())
-      warn(c, WarningKind::structure,
-           "il testo dopo \"" + std::string(line.substr(0, colon + 1)) +
-               "\" viene ignorato: un'etichetta va da sola sulla riga");
+      warn_dropped(c, WarningKind::structure,
+                   "il testo dopo \"" + std::string(line.substr(0, colon + 1)) +
+                       "\" viene ignorato: un'etichetta va da sola sulla riga");
     check_statement_line(c, line.substr(0, colon), {});
     write_label(c, line.substr(0, colon));
     note_main_statement(c, false);

@@ -32,7 +32,8 @@ void declare_on_the_spot(Compilation& c, std::string_view name) { declare(c, nam
 
 void compile_static(Compilation& c, std::string_view argument) {
   if (c.state.start_seen) {
-    warn(c, WarningKind::structure, "static dopo start viene ignorato: le costanti vanno prima di start");
+    warn_dropped(c, WarningKind::structure,
+                 "static dopo start viene ignorato: le costanti vanno prima di start");
     return;
   }
   const int p = find_text(1, argument, "=");

@@ -52,8 +52,9 @@ void compile_endsub(Compilation& c, std::string_view) {
 void compile_end(Compilation& c, std::string_view argument) {
   if (!argument.empty() && argument.front() != ';' && argument.front() != '\'' &&
       argument.rfind("rem", 0) != 0)
-    warn(c, WarningKind::structure,
-         "il testo dopo end viene ignorato: end ferma il programma (per chiudere un if si usa endif)");
+    warn_dropped(
+        c, WarningKind::structure,
+        "il testo dopo end viene ignorato: end ferma il programma (per chiudere un if si usa endif)");
   emit_instruction(c, "HALT");
 }
 

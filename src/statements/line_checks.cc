@@ -158,10 +158,11 @@ void warn_ignored_line(Compilation& c, std::string_view line, std::string_view k
     return;
   }
   if (!keyword.empty() && std::all_of(keyword.begin(), keyword.end(), is_digit)) {
-    warn(c, Kind::structure,
-         "numero di riga " + quoted(keyword) +
-             " davanti all'istruzione: la riga viene ignorata tutta; in questo dialetto le righe non hanno "
-             "numero");
+    warn_dropped(
+        c, Kind::structure,
+        "numero di riga " + quoted(keyword) +
+            " davanti all'istruzione: la riga viene ignorata tutta; in questo dialetto le righe non hanno "
+            "numero");
     return;
   }
   if (line.front() == '\'') {
@@ -169,9 +170,9 @@ void warn_ignored_line(Compilation& c, std::string_view line, std::string_view k
     return;
   }
   if (!keyword.empty() && keyword.back() == ':') {
-    warn(c, Kind::structure,
-         "riga ignorata: un'etichetta va da sola sulla riga, senza altro dopo; scrivere " + quoted(keyword) +
-             " e l'istruzione sulla riga seguente");
+    warn_dropped(c, Kind::structure,
+                 "riga ignorata: un'etichetta va da sola sulla riga, senza altro dopo; scrivere " +
+                     quoted(keyword) + " e l'istruzione sulla riga seguente");
     return;
   }
   for (std::size_t i = 0; i < keyword.size(); ++i) {
@@ -179,11 +180,12 @@ void warn_ignored_line(Compilation& c, std::string_view line, std::string_view k
     const CodePoint cp = code_point_at(keyword, i);
     for (const SpecialCharacter& s : kSpecialCharacters) {
       if (s.code == cp.value && cp.utf8 && s.invisible) {
-        explain(c, Kind::character,
-                "riga ignorata: " + quoted(keyword) + " contiene " + code_point_name(cp.value) + " " +
-                    std::string(s.name) +
-                    ", un carattere invisibile che sembra uno spazio ma non lo è; "
-                    "sostituirlo con uno spazio normale");
+        warn_dropped(c, Kind::character,
+                     "riga ignorata: " + quoted(keyword) + " contiene " + code_point_name(cp.value) + " " +
+                         std::string(s.name) +
+                         ", un carattere invisibile che sembra uno spazio ma non lo è; "
+                         "sostituirlo con uno spazio normale");
+        c.names.explained_line = c.line_number;
         return;
       }
     }

@@ -93,7 +93,7 @@ void finish_warnings(Compilation& c) {
   if (!c.options.warnings) return;
   std::vector<Warning> found;
   auto add = [&](std::int64_t line, Kind kind, std::string message) {
-    if (warns(c, kind)) found.push_back({line, kind, std::move(message)});
+    if (warns(c, kind)) found.push_back({line, kind, std::move(message), kind_code_differs(kind)});
   };
   for (const IfEntry& block : c.if_labels.entries)
     add(block.line, Kind::structure, "blocco if non chiuso da endif alla fine del sorgente");

@@ -29,6 +29,12 @@ std::string_view warning_kind_name(WarningKind kind) {
   return {};
 }
 
+bool kind_code_differs(WarningKind kind) {
+  for (const WarningKindInfo& info : kWarningKinds)
+    if (info.kind == kind) return info.code_differs;
+  return false;
+}
+
 std::string escape_control_bytes(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
@@ -96,9 +102,14 @@ std::string format_diagnostic(const Diagnostic& diagnostic) {
   text += diagnostic.severity == Severity::error ? ": errore: " : ": avviso: ";
   text += message_text(diagnostic);
   if (diagnostic.kind) {
-    text += " [-W";
+    text += diagnostic.error_by_option ? " [-Werror=" : " [-W";
     text += warning_kind_name(*diagnostic.kind);
     text += ']';
+  }
+  if (!diagnostic.hint.empty()) {
+    text += " (";
+    text += diagnostic.hint;
+    text += ')';
   }
   return escape_control_bytes(text);
 }

@@ -33,22 +33,25 @@ struct WarningKindInfo {
   WarningKind kind;
   std::string_view name;
   std::string_view example;  ///< a line that gets this warning, for --help and the manual
+  /// Its warnings say that the compiled code differs from what the line says: on the
+  /// way to the board (--hex, --bin, --map, --run) they are errors.
+  bool code_differs;
 };
 
 /// The one table of warning kinds: -Wno-, --help, the tags and the layout check read it.
 inline constexpr WarningKindInfo kWarningKinds[] = {
-    {WarningKind::value, "valore", "x = 300"},
-    {WarningKind::operators, "operatori", "x = a * 2 + 1"},
-    {WarningKind::condition, "confronto", "if a >= 10"},
-    {WarningKind::loop, "ciclo", "for i = 10 to 1 step -1"},
-    {WarningKind::comment, "commento", "a = 1 ' uno"},
-    {WarningKind::register_name, "registro", "output #1, c"},
-    {WarningKind::character, "caratteri", "goto fine (con uno spazio unificatore)"},
-    {WarningKind::structure, "struttura", "endsub (senza sub)"},
-    {WarningKind::memory, "memoria", "declare a (senza rambottom)"},
-    {WarningKind::unknown, "sconosciuta", "ouput #1, x"},
-    {WarningKind::symbol, "simbolo", "goto fine (etichetta mai definita)"},
-    {WarningKind::variable, "variabile", "x = -5"},
+    {WarningKind::value, "valore", "x = 300", true},
+    {WarningKind::operators, "operatori", "x = a * 2 + 1", true},
+    {WarningKind::condition, "confronto", "if a >= 10", true},
+    {WarningKind::loop, "ciclo", "for i = 10 to 1 step -1", true},
+    {WarningKind::comment, "commento", "a = 1 ' uno", true},
+    {WarningKind::register_name, "registro", "output #1, c", true},
+    {WarningKind::character, "caratteri", "goto fine (con uno spazio unificatore)", false},
+    {WarningKind::structure, "struttura", "endsub (senza sub)", false},
+    {WarningKind::memory, "memoria", "declare a (senza rambottom)", false},
+    {WarningKind::unknown, "sconosciuta", "ouput #1, x", true},
+    {WarningKind::symbol, "simbolo", "goto fine (etichetta mai definita)", false},
+    {WarningKind::variable, "variabile", "x = -5", false},
 };
 static_assert(std::size(kWarningKinds) <= 32, "a set of kinds is one bit per kind");
 
@@ -56,6 +59,8 @@ static_assert(std::size(kWarningKinds) <= 32, "a set of kinds is one bit per kin
 std::optional<WarningKind> warning_kind_named(std::string_view name);
 /// The name of a kind, as shown in "[-WNAME]".
 std::string_view warning_kind_name(WarningKind kind);
+/// True when the kind's warnings say that the compiled code differs from the line.
+bool kind_code_differs(WarningKind kind);
 /// The bit of `kind` in a set of kinds (Options::silenced).
 constexpr std::uint32_t kind_bit(WarningKind kind) { return 1U << static_cast<unsigned>(kind); }
 
@@ -68,6 +73,12 @@ struct Diagnostic {
   std::optional<WarningKind> kind;  ///< the warning's kind; none for errors and the board's warnings
   std::string text;                 ///< what is wrong and what to do, in Italian
   std::string tool_text;  ///< another program's own words (pasmo's), appended cut to its first lines
+  /// A warning whose line compiles into other code than it says (a line ignored, a
+  /// number cut, an operator dropped): on the way to the board it is an error.
+  bool code_differs = false;
+  /// An error that was a warning: tagged "[-Werror=KIND]" when -Werror=KIND made it one.
+  bool error_by_option = false;
+  std::string hint;  ///< how to go on, shown after the tag in parentheses
 };
 
 /// Where the steps of a run hand their messages.
