@@ -212,6 +212,32 @@ TEST_F(ToolchainRuns, CodeThatDiffersFromItsLineDoesNotGoToTheBoard) {
   EXPECT_TRUE(fs::exists(dir_ / "mem.hex"));
 }
 
+TEST_F(ToolchainRuns, ADecimalOrgThatLooksHexadecimalIsWarned) {
+  copy_example("blink");
+  struct Row {
+    const char* org;
+    const char* warning;  // the first line on standard error, or "" for none
+  };
+  const Row rows[] = {
+      {"8000",
+       "basz80: avviso: --org 8000 vale 8000 decimale (1F40h): per 8000h scrivere 0x8000 o 8000h "
+       "[-Wmemoria]"},
+      {"4000",
+       "basz80: avviso: --org 4000 vale 4000 decimale (FA0h): per 4000h scrivere 0x4000 o 4000h "
+       "[-Wmemoria]"},
+      {"32768", ""},
+      {"0x8000", ""},
+      {"8000h", ""},
+      {"256", ""},
+      {"0", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.org);
+    const RunResult r = run({"--bin", "--org", row.org, "blink"});
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), row.warning);
+  }
+}
+
 TEST_F(ToolchainRuns, RunsAtTheSameTimeEachAssembleTheirOwnProgram) {
   // Every run's listing is the same file, through a link: what one run assembles must
   // still be its own program when another has replaced that file meanwhile.

@@ -110,6 +110,7 @@ std::string origin(CommandLine& c, std::string_view value) {
     return "indirizzo \"" + std::string(value) +
            "\" non valido per --org (da 0 a 65535: 32768, &h8000, 8000h o 0x8000)";
   c.tools.origin = address;
+  c.tools.origin_text = std::string(value);
   return "";
 }
 

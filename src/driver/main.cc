@@ -107,6 +107,13 @@ int run(const basz80::CommandLine& command_line) {
   if (!command_line.listing_name.empty()) files.listing = command_line.listing_name;
   MessagePrinter printer(stderr, command_line.options);
   printer.set_source(files.source);
+  if (const std::string origin = origin_warning(command_line.tools.origin_text); !origin.empty()) {
+    Diagnostic warning;
+    warning.severity = Severity::warning;
+    warning.kind = WarningKind::memory;
+    warning.text = origin;
+    printer.report(warning);
+  }
   const int status = compile_and_go(command_line, files, printer);
   printer.finish();
   return status;

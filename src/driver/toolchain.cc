@@ -32,6 +32,17 @@ std::uint32_t address_of(float value) {
   return static_cast<std::uint32_t>(static_cast<std::int64_t>(value)) & 0xFFFFU;
 }
 
+// "1F40h": an address as the messages write it in hexadecimal.
+std::string hex_text_of(std::int64_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  do {
+    hex.insert(hex.begin(), kDigits[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  return hex + "h";
+}
+
 // Removes an older output, so that a failed run leaves none that could be loaded by mistake.
 // A folder in an output's place is the user's, not an older output: it stays.
 void remove_stale(const std::string& path) {
@@ -81,6 +92,15 @@ void collect_program(const Compilation& c, Listing& listing, ProgramFacts& facts
   listing.origin = c.options.origin.value_or(0);
   for (const auto& [name, value] : c.constant_values)
     facts.constants.push_back({name, std::string(trim(value)), 0});
+}
+
+std::string origin_warning(const std::string& text) {
+  const std::optional<std::int64_t> decimal = read_integer(text, Spelling::decimal);
+  const std::optional<std::int64_t> hexadecimal = read_integer(text + "h", Spelling::hex_suffix);
+  if (!decimal || !hexadecimal || *hexadecimal > 0xFFFF) return "";
+  if (*hexadecimal % 0x100 != 0 || *decimal % 0x100 == 0) return "";
+  return "--org " + text + " vale " + std::to_string(*decimal) + " decimale (" + hex_text_of(*decimal) +
+         "): per " + text + "h scrivere 0x" + text + " o " + text + "h";
 }
 
 bool parse_address(const std::string& text, std::uint32_t& address) {

@@ -22,6 +22,7 @@ struct ToolchainOptions {
   bool map = false;                      ///< --map: NAME.map
   bool run = false;                      ///< --run: the simulated board
   std::optional<std::uint32_t> origin;   ///< --org ADDR
+  std::string origin_text;               ///< --org as typed
   double clock_mhz = 4.0;                ///< --clock MHZ
   double time_seconds = 10.0;            ///< --time SECONDS
   std::vector<std::string> port_values;  ///< --in PORT=VALUE, in order
@@ -40,6 +41,11 @@ struct ToolchainOptions {
 /// The listing's lines with their origins and the program's memory, taken from a
 /// compilation whose facts were kept.
 void collect_program(const Compilation& c, Listing& listing, ProgramFacts& facts);
+
+/// The warning for a --org address typed in decimal whose digits, read as hexadecimal,
+/// make a round page while its value does not (--org 8000 meant as 8000h); empty when
+/// there is nothing to say.
+std::string origin_warning(const std::string& text);
 
 /// Reads a --org address as the assembler reads a number (32768, &h8000, 8000h, 0x8000,
 /// $8000), from 0 to 65535. False when it is none.
