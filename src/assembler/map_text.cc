@@ -7,7 +7,12 @@ namespace basz80 {
 
 namespace {
 
-constexpr const char* kEnd = "\r\n";
+constexpr const char* kEnd = "\n";  // each line end, made the platform's at the end
+#ifdef _WIN32
+constexpr const char* kPlatformLineEnd = "\r\n";
+#else
+constexpr const char* kPlatformLineEnd = "\n";
+#endif
 
 std::string hex(std::uint32_t address) {
   char text[16];
@@ -45,7 +50,9 @@ std::size_t name_width(const std::vector<NamedAddress>& names) {
 
 }  // namespace
 
-std::string map_text(const AddressMap& map) {
+namespace {
+
+std::string map_lines(const AddressMap& map) {
   std::string text = "Mappa degli indirizzi";
   text += kEnd;
   text += kEnd;
@@ -106,6 +113,26 @@ std::string map_text(const AddressMap& map) {
     text += "Stack: non impostato dal programma";
   }
   text += kEnd;
+  return text;
+}
+
+}  // namespace
+
+std::string map_text(const AddressMap& map) {
+  // The columns are padded on the right: a line does not end in blanks.
+  const std::string lines = map_lines(map);
+  std::string text;
+  text.reserve(lines.size() + lines.size() / 16);
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    std::size_t last = end;
+    while (last > start && lines[last - 1] == ' ') --last;
+    text.append(lines, start, last - start);
+    text += kPlatformLineEnd;
+    start = end + 1;
+  }
   return text;
 }
 

@@ -7,8 +7,9 @@
 
 namespace basz80 {
 
-/// The map as text, lines ending in CR LF: the code of each BASIC line and routine,
-/// the variables, constants, labels and subs, the stack.
+/// The map as text, lines ending as the platform's text files do (LF, on Windows CR LF)
+/// and never in blanks: the code of each BASIC line and routine, the variables,
+/// constants, labels and subs, the stack.
 std::string map_text(const AddressMap& map);
 
 }  // namespace basz80
