@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,18 @@
 namespace basz80 {
 
 using namespace checks;
+
+namespace {
+
+// True when the whole of `text` is one decimal number in C's notation (100.0, 1e2).
+bool reads_whole_as_decimal(std::string_view text) {
+  const std::string copy(text);
+  char* end = nullptr;
+  std::strtod(copy.c_str(), &end);
+  return !copy.empty() && end == copy.c_str() + copy.size();
+}
+
+}  // namespace
 
 std::optional<std::int64_t> assembler_number(std::string_view text) {
   return read_integer(text, kAssemblerSpellings);
@@ -305,21 +318,35 @@ void check_loop(Compilation& c, std::string_view argument, std::string_view star
   }
   if (check_glued_comment(c, limit_trimmed, Semicolon::unless_variable)) return;
   const std::optional<std::int64_t> read = assembler_number(limit_trimmed);
-  if (!read && looks_numeric(limit_trimmed) && limit_trimmed.find('.') != std::string_view::npos) {
+  const std::optional<std::int64_t> whole = whole_number(limit);
+  const std::int64_t exit_value = !whole ? 0 : *whole == 255 ? 0 : *whole + 1;
+  auto iterations = [&](std::int64_t from) { return ((exit_value - from - 1) & 0xFF) + 1; };
+  // The exit test compares with the limit plus one as basz80 writes the number: the
+  // assembler refuses only that text, never the limit as typed.
+  const bool exit_refused =
+      !read && !assembler_number(number_text(limit == 255.0f ? 0.0f : limit + 1.0f)).has_value();
+  if (!read && looks_numeric(limit_trimmed) && limit_trimmed.find('.') != std::string_view::npos &&
+      exit_refused) {
     warn(c, Kind::value,
          "il limite del for " + std::string(limit_trimmed) +
              " non è un numero intero: l'assemblatore rifiuterà il confronto di fine ciclo");
     return;
   }
-  const std::optional<std::int64_t> whole = whole_number(limit);
-  const std::int64_t exit_value = !whole ? 0 : *whole == 255 ? 0 : *whole + 1;
-  auto iterations = [&](std::int64_t from) { return ((exit_value - from - 1) & 0xFF) + 1; };
-  if (!read && limit != 0.0f) {
+  if (!read && limit != 0.0f && exit_refused) {
     warn(c, Kind::value,
          "il limite del for " + quoted(limit_trimmed) + " per basz80 vale " + number_text(limit) +
              ", ma l'assemblatore non lo legge come un numero e rifiuterà il confronto di fine ciclo; "
              "scrivere il "
              "limite in decimale, da 0 a 255");
+    return;
+  }
+  if (!read && limit != 0.0f) {
+    // A whole number in another spelling (100.0, 1e2) is just that number; a text that
+    // only begins with one (1,5) is not what it looks like.
+    if (reads_whole_as_decimal(limit_trimmed)) return;
+    warn(c, Kind::value,
+         "il limite del for " + quoted(limit_trimmed) + " per basz80 vale " + number_text(limit) +
+             ": il ciclo arriva a " + number_text(limit) + "; scrivere il limite in decimale, da 0 a 255");
     return;
   }
   if (!read) {
