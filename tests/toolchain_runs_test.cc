@@ -212,6 +212,41 @@ TEST_F(ToolchainRuns, CodeThatDiffersFromItsLineDoesNotGoToTheBoard) {
   EXPECT_TRUE(fs::exists(dir_ / "mem.hex"));
 }
 
+TEST_F(ToolchainRuns, EveryKindThatChangesTheCodeStopsTheWayToTheBoard) {
+  struct Row {
+    const char* kind;
+    const char* lines;  // the example of --help, with what it needs around it
+  };
+  const Row rows[] = {
+      {"valore", "x = 300\r\n"},
+      {"operatori", "declare a\r\nx = a * 2 + 1\r\n"},
+      {"confronto", "declare a\r\nif a >= 10\r\nendif\r\n"},
+      {"ciclo", "for i = 10 to 1 step -1\r\nnext\r\n"},
+      {"commento", "a = 1 ' uno\r\n"},
+      {"registro", "output #1, c\r\n"},
+      {"sconosciuta", "declare x\r\nouput #1, x\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    write_file(dir_ / "k.bas",
+               std::string("rambottom 32768\r\nramtop 65000\r\nstart\r\n") + row.lines + "end\r\n");
+    const RunResult r = run({"--hex", "k"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string("[-W") + row.kind + "] (non va alla scheda"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(std::string("per assemblare lo stesso, -Wno-error=") + row.kind + ")"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "k.hex"));
+    // Kept a warning, the line goes on to pasmo, which takes it or says why not.
+    const RunResult anyway = run({"--hex", std::string("-Wno-error=") + row.kind, "k"});
+    EXPECT_EQ(anyway.err.find("(non va alla scheda"), std::string::npos) << anyway.err;
+    EXPECT_EQ(anyway.status == 0, fs::exists(dir_ / "k.hex")) << anyway.err;
+    EXPECT_TRUE(anyway.status == 0 || anyway.err.find("l'assemblatore rifiuta") != std::string::npos)
+        << anyway.err;
+    fs::remove(dir_ / "k.hex");
+  }
+}
+
 TEST_F(ToolchainRuns, ADecimalOrgThatLooksHexadecimalIsWarned) {
   copy_example("blink");
   struct Row {
