@@ -121,7 +121,7 @@ std::string seconds_text(std::chrono::milliseconds limit) {
 }
 
 /// Runs pasmo; throws when it could not start or ran past the time limit.
-ProcessResult run_pasmo(const fs::path& pasmo, const std::vector<std::string>& args, const TempDir& dir,
+ProcessResult run_pasmo(const fs::path& pasmo, const std::vector<std::string>& args,
                         const AssemblerSettings& settings) {
   ProcessResult result = run_process(pasmo, args, settings.time_limit);
   if (!result.started)
@@ -337,7 +337,7 @@ AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, Add
   // would see running pasmo by hand.
   auto assemble_plain = [&] {
     write_file(source, listing.text);
-    const ProcessResult result = run_pasmo(pasmo, {"--bin", source.string(), binary.string()}, dir, settings);
+    const ProcessResult result = run_pasmo(pasmo, {"--bin", source.string(), binary.string()}, settings);
     if (result.exit_code != 0) throw_rejection(result.err, result.exit_code, source, listing, lines.text);
     return result;
   };
@@ -358,7 +358,7 @@ AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, Add
   const fs::path symbols = dir.path() / "indirizzi.sym";
   write_file(marked, marked_listing(lines, listing.origins));
   const ProcessResult result =
-      run_pasmo(pasmo, {"--bin", marked.string(), binary.string(), symbols.string()}, dir, settings);
+      run_pasmo(pasmo, {"--bin", marked.string(), binary.string(), symbols.string()}, settings);
   if (result.exit_code != 0) {
     // The error names a line of the marked listing: the plain one gives pasmo's own words.
     assemble_plain();
@@ -369,7 +369,8 @@ AssembledProgram assemble(const Listing& listing, const ProgramFacts& facts, Add
   program.map = per_line_map(lines, listing, facts, parse_symbols(read_file(symbols)));
   // The binary starts at the lowest address pasmo filled, which an ORG may put below org.
   for (const CodeRange& range : program.map.code)
-    if (range.begin < program.map.image_begin.value_or(program.map.org)) program.map.image_begin = range.begin;
+    if (range.begin < program.map.image_begin.value_or(program.map.org))
+      program.map.image_begin = range.begin;
   program.per_line = true;
   return program;
 }
