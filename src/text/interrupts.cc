@@ -124,6 +124,10 @@ DeferredInterrupts::~DeferredInterrupts() { registry.deferring = registry.deferr
 
 int pending_interrupt() { return registry.received; }
 
+void end_if_interrupted() {
+  if (registry.deferring == 0 && registry.received != 0) end_by_signal(registry.received);
+}
+
 const volatile std::sig_atomic_t* pending_interrupt_flag() { return &registry.received; }
 
 void throw_if_interrupted() {

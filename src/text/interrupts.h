@@ -46,6 +46,9 @@ const volatile std::sig_atomic_t* pending_interrupt_flag();
 
 /// Throws Interrupted when a signal has been recorded.
 void throw_if_interrupted();
+/// Outside deferred mode, ends the run by a signal recorded while it was deferred (as
+/// the handler would have), after removing the registered temporaries.
+void end_if_interrupted();
 
 /// Removes the registered temporary files and ends the process by `signal_number` with
 /// its default action, so that the shell sees 128 + N. Buffered output is not flushed.

@@ -110,10 +110,15 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
   }
   replaced_ = path.string();
   std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  file_ = create_unique(pattern, replaced_);
-  if (file_ == nullptr) fail_file("impossibile creare", target_, errno == ENOENT ? ENOTDIR : errno);
-  temporary_ = std::move(pattern);
-  slot_ = register_temporary(temporary_);
+  {
+    // A signal between the file's creation and its registration would leave it behind.
+    const DeferredInterrupts creating;
+    file_ = create_unique(pattern, replaced_);
+    if (file_ == nullptr) fail_file("impossibile creare", target_, errno == ENOENT ? ENOTDIR : errno);
+    temporary_ = std::move(pattern);
+    slot_ = register_temporary(temporary_);
+  }
+  end_if_interrupted();
 }
 
 OutputFile::~OutputFile() {
