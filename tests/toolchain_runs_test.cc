@@ -82,7 +82,10 @@ TEST_F(ToolchainRuns, HexFilesReachTheTopOfMemory) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     std::string data;
-    for (int i = 0; i < row.bytes; ++i) data += (i ? "," : "") + std::to_string(i + 1);
+    for (int i = 0; i < row.bytes; ++i) {
+      if (i > 0) data += ',';
+      data += std::to_string(i + 1);
+    }
     write_file(dir_ / "top.bas", "asm\r\n defb " + data + "\r\nendasm\r\n");
     const RunResult r = run({"-w", "--hex", "--bin", "--org", std::to_string(65536 - row.bytes), "top"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -78,7 +78,7 @@ class NameTable {
       arena_used_ = 0;
     }
     char* kept = arena_.back().get() + arena_used_;
-    std::memcpy(kept, name.data(), name.size());
+    if (!name.empty()) std::memcpy(kept, name.data(), name.size());  // an empty view may hold no pointer
     arena_used_ += name.size();
     return kept;
   }
