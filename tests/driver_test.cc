@@ -252,40 +252,57 @@ TEST_F(DriverTest, TwoRunsOnOneNameLeaveExactlyOneOfTheTwoListings) {
   }
 }
 
+// The threads of process `pid`.
+std::size_t threads_of(pid_t pid) {
+  std::error_code ec;
+  const fs::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", ec);
+  return ec ? 0 : static_cast<std::size_t>(std::distance(tasks, fs::directory_iterator()));
+}
+
 TEST_F(DriverTest, RunKilledBySignalLeavesTheOldListingAndNoTemporaryFile) {
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal_number);
-    fs::remove(dir_ / "p.bas");
-    ASSERT_EQ(mkfifo((dir_ / "p.bas").c_str(), 0600), 0);
-    write_file(dir_ / "p.msa", "old listing\r\n");
-    const pid_t pid = start(dir_, {"p"});
-    // The run blocks reading the source while its temporary listing exists.
-    const int fifo = open((dir_ / "p.bas").c_str(), O_WRONLY);
-    ASSERT_GE(fifo, 0);
-    const std::string lines = long_source(1000);
-    ASSERT_EQ(write(fifo, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    // p.bas, p.msa, child.err and the temporary listing; a bound so that a run without
-    // one fails instead of waiting for ever.
-    for (int i = 0; i < 20000 && names_in(dir_).size() < 4; ++i) usleep(1000);
-    ASSERT_EQ(names_in(dir_).size(), 4U) << "no temporary listing";
-    kill(pid, signal_number);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(fifo);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signal_number);
-    EXPECT_EQ(read_file(dir_ / "p.msa"), "old listing\r\n");
-    EXPECT_EQ(names_in(dir_), (std::set<std::string>{"child.err", "p.bas", "p.msa"}));
+  // 1000 statements stay in the listing's buffer; 100000 make 8 MB, of which the blocks
+  // past the first are on their way through the writing thread when the signal comes.
+  for (const int statements : {1000, 100000}) {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::to_string(statements) + " statements, signal " + std::to_string(signal_number));
+      fs::remove(dir_ / "p.bas");
+      ASSERT_EQ(mkfifo((dir_ / "p.bas").c_str(), 0600), 0);
+      write_file(dir_ / "p.msa", "old listing\r\n");
+      const pid_t pid = start(dir_, {"p"});
+      // The run blocks reading the source while its temporary listing exists.
+      const int fifo = open((dir_ / "p.bas").c_str(), O_WRONLY);
+      ASSERT_GE(fifo, 0);
+      const std::string lines = long_source(statements);
+      ASSERT_EQ(write(fifo, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+      // p.bas, p.msa, child.err and the temporary listing, and for the long source the
+      // writing thread; a bound so that a run without them fails instead of waiting for ever.
+      const std::size_t threads = statements > 1000 ? 2 : 1;
+      for (int i = 0; i < 20000 && (names_in(dir_).size() < 4 || threads_of(pid) < threads); ++i)
+        usleep(1000);
+      ASSERT_EQ(names_in(dir_).size(), 4U) << "no temporary listing";
+      ASSERT_EQ(threads_of(pid), threads);
+      kill(pid, signal_number);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      close(fifo);
+      EXPECT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), signal_number);
+      EXPECT_EQ(read_file(dir_ / "p.msa"), "old listing\r\n");
+      EXPECT_EQ(names_in(dir_), (std::set<std::string>{"child.err", "p.bas", "p.msa"}));
+    }
   }
 }
 
-// Runs basz80 on NAME in the folder with the address space limited to `megabytes`;
-// returns the exit status, or -1 when it did not exit.
-[[maybe_unused]] int run_limited(const fs::path& dir, const char* name, int megabytes) {
+// Runs basz80 on NAME in the folder with the address space, or what `resource` names,
+// limited to `megabytes`; returns the exit status, or -1 when it did not exit. SIGXFSZ
+// is ignored, so that a write past a file size limit fails instead.
+[[maybe_unused]] int run_limited(const fs::path& dir, const char* name, int megabytes,
+                                 int resource = RLIMIT_AS) {
   const pid_t pid = fork();
   if (pid == 0) {
     const rlimit limit{static_cast<rlim_t>(megabytes) << 20, static_cast<rlim_t>(megabytes) << 20};
-    setrlimit(RLIMIT_AS, &limit);
+    setrlimit(resource, &limit);
+    signal(SIGXFSZ, SIG_IGN);
     if (chdir(dir.c_str()) != 0) _exit(127);
     const int err = open("child.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
@@ -311,6 +328,18 @@ TEST_F(DriverTest, OutOfMemoryGivesOneMessageAndKeepsTheCompletedLines) {
   EXPECT_FALSE(listing.empty());
   EXPECT_TRUE(listing.ends_with(" \r\n"));  // whole allocation lines only
 #endif
+}
+
+TEST_F(DriverTest, AListingThatCannotGrowFailsOnTheThreadAndLeavesTheOldOne) {
+  // 8 MB of listing against files of at most 2 MB: the write that fails is the writing
+  // thread's, and the run reports it as its own.
+  write_file(dir_ / "f.bas", long_source(100000));
+  write_file(dir_ / "f.msa", "old listing\r\n");
+  EXPECT_EQ(run_limited(dir_, "f", 2, RLIMIT_FSIZE), 1);
+  EXPECT_EQ(read_file(dir_ / "child.err"),
+            "basz80: errore: errore di scrittura su \"f.msa\": file troppo grande\n");
+  EXPECT_EQ(read_file(dir_ / "f.msa"), "old listing\r\n");
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"child.err", "f.bas", "f.msa"}));
 }
 
 TEST_F(DriverTest, ReadErrorNamesTheFileAndTheLine) {

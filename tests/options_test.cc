@@ -186,4 +186,37 @@ TEST(FileRun, ASpilledSubroutineSectionGivesTheListingOfARunInMemory) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(FileRun, AListingOfMegabytesWrittenByTheThreadIsTheListingOfARunInMemory) {
+  // Past the first megabyte the listing's blocks are written by a thread of their own;
+  // the subroutine section, spilled, is read back into those blocks, and a run that
+  // fails at the end keeps its completed lines all the same.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("basz80_writer_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string main_program = "rambottom 32768\r\ndeclare a\r\n";
+  for (int i = 0; i < 60000; ++i) main_program += "a = a + 1\r\noutput #1, a\r\n";
+  main_program += "gosub s\r\nend\r\nsub s\r\n";
+  for (int i = 0; i < 60000; ++i) main_program += "output #2, a\r\n";
+  for (const char* end : {"endsub\r\n", ""}) {
+    SCOPED_TRACE(*end != '\0' ? "whole" : "sub not closed");
+    const std::string source = main_program + end;
+    std::ofstream((dir / "p.bas").string(), std::ios::binary) << source;
+    Options options;
+    options.keep_program = true;
+    const basz80::CompileResult file =
+        basz80::compile_file((dir / "p.bas").string(), (dir / "p.msa").string(), options);
+    const basz80::CompileResult memory = compile_text(source, options, (dir / "p.bas").string());
+    EXPECT_EQ(file.ok, *end != '\0');
+    EXPECT_EQ(file.message, memory.message);
+    std::ifstream in(dir / "p.msa", std::ios::binary);
+    const std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GT(listing.size(), 8U << 20);
+    EXPECT_TRUE(listing == memory.listing);  // not printed: megabytes
+    if (file.ok) {
+      EXPECT_TRUE(file.program.text == listing);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "text/failure.h"
 #include "text/number.h"
 #include "text/text.h"
 
@@ -311,6 +313,80 @@ TEST(Sink, SpilledLinesComeBackWhole) {
   for (int i = 0; i < 5000; ++i) write_instruction(held, "LD A," + std::to_string(i));
   EXPECT_FALSE(held.spilled());
   EXPECT_EQ(held.completed(), expected);
+}
+
+// The threads of this process, or 0 where /proc does not list them.
+std::size_t threads_running() {
+  std::error_code ec;
+  std::size_t count = 0;
+  for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+    ++count;
+  return ec ? 0 : count;
+}
+
+TEST(Sink, AListingStartsItsWritingThreadWithItsFirstFullBlock) {
+  const std::size_t before = threads_running();
+  if (before == 0) GTEST_SKIP() << "no /proc/self/task";
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::string expected;
+  {
+    Sink sink(file, "listing");
+    int i = 0;
+    for (; expected.size() < (100U << 10); ++i) {
+      write_instruction(sink, "LD A," + std::to_string(i));
+      expected += "              LD A," + std::to_string(i) + "\r\n";
+    }
+    EXPECT_EQ(threads_running(), before);  // a small listing, written whole by flush
+    for (; expected.size() < (5U << 20); ++i) {
+      write_instruction(sink, "LD A," + std::to_string(i));
+      expected += "              LD A," + std::to_string(i) + "\r\n";
+    }
+    EXPECT_EQ(threads_running(), before + 1);
+    sink.write("partial");
+    sink.flush();
+    EXPECT_EQ(sink.completed(), "");
+    EXPECT_EQ(sink.column(), 7);
+    sink.end_line();
+    sink.flush();
+  }
+  EXPECT_TRUE(read_all(file) == expected + "partial\r\n");  // not printed: megabytes
+  std::fclose(file);
+}
+
+TEST(Sink, AWriteThatFailsOnTheThreadIsReportedByFlushAtTheLatest) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  {
+    Sink sink(full, "/dev/full");
+    try {
+      for (int i = 0; i < 300000; ++i) write_instruction(sink, "LD A," + std::to_string(i));
+      sink.flush();
+      ADD_FAILURE() << "no error";
+    } catch (const CompileError& error) {
+      EXPECT_EQ(std::string(error.what()), "errore di scrittura su \"/dev/full\": disco pieno");
+      EXPECT_EQ(error.line(), kNoLine);
+    }
+  }  // the thread, when the error came before flush, stops here
+  std::fclose(full);
+}
+
+TEST(Sink, ASinkDroppedWithBlocksOnTheirWayLeavesWholeLines) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::string expected;
+  {
+    Sink sink(file, "listing");
+    for (int i = 0; expected.size() < (5U << 20); ++i) {
+      write_instruction(sink, "LD A," + std::to_string(i));
+      expected += "              LD A," + std::to_string(i) + "\r\n";
+    }
+  }  // as when a run fails: no flush, and the lines not written are lost
+  const std::string written = read_all(file);
+  std::fclose(file);
+  EXPECT_GT(written.size(), 0U);
+  EXPECT_TRUE(expected.starts_with(written));
+  EXPECT_TRUE(written.ends_with("\r\n"));
 }
 
 }  // namespace

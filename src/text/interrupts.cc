@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -121,6 +122,23 @@ DeferredInterrupts::DeferredInterrupts() {
 }
 
 DeferredInterrupts::~DeferredInterrupts() { registry.deferring = registry.deferring - 1; }
+
+void without_interrupts(const std::function<void()>& start) {
+#ifdef _WIN32
+  start();  // no signal masks: Ctrl-C runs the handler on a thread the system creates for it
+#else
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : kSignals) sigaddset(&held, signal_number);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &held, &previous);
+  struct Restore {
+    const sigset_t& mask;
+    ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+  } restore{previous};
+  start();
+#endif
+}
 
 int pending_interrupt() { return registry.received; }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <string>
 
 #include "text/failure.h"
@@ -38,6 +39,12 @@ class DeferredInterrupts {
   DeferredInterrupts(const DeferredInterrupts&) = delete;
   DeferredInterrupts& operator=(const DeferredInterrupts&) = delete;
 };
+
+/// Calls `start` with the three signals held back in the calling thread: a thread that
+/// `start` creates keeps them held back for good, so that they always reach a thread
+/// that handles them (a helper thread never runs the handler). A signal that comes
+/// meanwhile is delivered when `start` returns or throws.
+void without_interrupts(const std::function<void()>& start);
 
 /// The first signal recorded while deferred, or 0 when none has come.
 int pending_interrupt();

@@ -12,6 +12,8 @@
 
 namespace basz80 {
 
+class BlockWriter;
+
 namespace sink_detail {
 
 inline constexpr char kZone[15] = "              ";
@@ -71,10 +73,15 @@ inline char* put(char* out, const NumberItem& piece) { return put(out, piece.tex
 class Sink {
  public:
   /// A sink held in memory.
-  Sink() = default;
+  Sink();
   /// A sink whose completed lines are written to `file` in large blocks. `name` names
-  /// the file in messages.
+  /// the file in messages. Full blocks are written by a thread of their own while the
+  /// lines go on; flush waits for them, and destroying the sink stops the thread (lines
+  /// not flushed are lost).
   Sink(std::FILE* file, std::string name);
+  Sink(Sink&&) noexcept;
+  Sink& operator=(Sink&&) noexcept;
+  ~Sink();
 
   /// Writes the bytes as an item at the current column.
   void write(std::string_view bytes) {
@@ -130,7 +137,9 @@ class Sink {
   std::size_t longest_line() const { return longest_line_; }
   /// True when nothing at all has been written.
   bool empty() const { return size_ == 0 && !flushed_; }
-  /// Writes the completed lines to the file, if any.
+  /// Writes the completed lines to the file, if any, after every block on its way there;
+  /// the writing thread, if any, has ended when it returns or throws. Throws
+  /// CompileError (no line) when a write failed, this one or one before.
   void flush();
   /// Drops an unfinished line (the run ended in the middle of it).
   void drop_partial_line() { size_ = line_start_; }
@@ -139,8 +148,9 @@ class Sink {
   /// to an anonymous temporary file that no other run can see, removed when the run
   /// ends, so that memory stays bounded.
   void spill_past(std::size_t size) { flush_at_ = size; }
-  /// For a sink with a file: every byte written to the file is also appended to `copy`,
-  /// so that the text can go on to another step without being read back.
+  /// For a sink with a file, before any line: every byte written to the file is also
+  /// appended to `copy`, so that the text can go on to another step without being read
+  /// back. `copy` is complete once flush returns.
   void keep_copy(std::string* copy) { copy_ = copy; }
   /// True when completed lines have gone to the temporary file.
   bool spilled() const { return spill_ != nullptr; }
@@ -175,8 +185,14 @@ class Sink {
   // Every line ends here: the next one starts, and a full buffer goes to the file.
   void line_ended() {
     line_start_ = size_;
-    if (size_ >= flush_at_) flush();
+    if (size_ >= flush_at_) pass_on();
   }
+  // The completed lines of a full buffer to the file: through the writing thread for
+  // a listing, at once for a spilling sink.
+  void pass_on();
+  bool start_writer();
+  // Appends the whole lines `from` holds, read straight into the buffer.
+  void read_lines_from(std::FILE* from);
   void note_line_length(std::size_t length) {
     if (length > longest_line_) longest_line_ = length;
   }
@@ -189,6 +205,10 @@ class Sink {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, Close> spill_;  // the temporary file of a spilled sink
+  // Started by the first full buffer of a listing, so that a small one, written whole
+  // at the end, starts no thread.
+  std::unique_ptr<BlockWriter> writer_;
+  bool threaded_ = false;  // a listing, whose full buffers go to writer_
   struct Free {
     void operator()(char* p) const { std::free(p); }
   };
