@@ -33,7 +33,7 @@ struct NamedValue {
 };
 
 struct AddressMap {
-  std::uint32_t org = 0;        ///< the program's first address, where it starts
+  std::uint32_t org = 0;  ///< the program's first address, where it starts
   /// The address of the image's first byte, when an ORG in an asm block put bytes below
   /// org (pasmo's binary starts at the lowest address it filled); org when unset.
   std::optional<std::uint32_t> image_begin;
