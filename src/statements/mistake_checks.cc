@@ -1,0 +1,150 @@
+// The checks of lines that compile as written but not as meant.
+#include "statements/mistake_checks.h"
+
+#include <algorithm>
+#include <string>
+
+#include "statements/check_support.h"
+#include "statements/checks.h"
+#include "text/text.h"
+
+namespace basz80 {
+
+using namespace checks;
+
+namespace {
+
+// "8, 9, … 255, 0, 1": the values a byte loop takes from `start` up through 255 and on
+// from 0 to `limit`, below `start`.
+std::string values_up_and_around(std::int64_t start, std::int64_t limit) {
+  std::string out = std::to_string(start);
+  if (start + 1 <= 255) out += ", " + std::to_string(start + 1);
+  if (start + 2 < 255) out += ", …";
+  if (start + 2 <= 255) out += (start + 2 < 255 ? " " : ", ") + std::string("255");
+  out += ", 0";
+  if (limit >= 1) out += ", 1";
+  if (limit >= 3) out += ", …";
+  if (limit >= 2) out += (limit >= 3 ? " " : ", ") + std::to_string(limit);
+  return out;
+}
+
+// True when an open loop counts with `variable`. A loop's variable is the text before
+// "=" of an argument without leading blanks: trim_right is enough to compare it.
+bool counts_with(const Compilation& c, std::string_view variable) {
+  const std::size_t depth = c.loops.entries.size();
+  for (std::size_t i = 0; i < std::min(depth, kShallowLoops); ++i)
+    if (trim_right(c.loops.entries[i].variable_name) == variable) return true;
+  if (depth <= kShallowLoops) return false;
+  const std::uint32_t* deep = c.names.mistakes.deep_loops.find(variable);
+  return deep != nullptr && *deep != 0;
+}
+
+// A name for another loop variable: one that no open loop counts with.
+std::string other_variable(const Compilation& c, std::string_view variable) {
+  for (std::string_view name : {"j", "k", "n", "t"})
+    if (name != variable && !counts_with(c, name)) return std::string(name);
+  return std::string(variable) + "2";
+}
+
+// The innermost open loop that counts with `variable`, if one does. The deep loops are
+// looked at only when their count says one of them counts with it.
+const LoopEntry* open_loop_on(const Compilation& c, std::string_view variable) {
+  const std::size_t depth = c.loops.entries.size();
+  std::size_t from = std::min(depth, kShallowLoops);
+  if (depth > kShallowLoops) {
+    const std::uint32_t* deep = c.names.mistakes.deep_loops.find(variable);
+    if (deep != nullptr && *deep != 0) from = depth;
+  }
+  for (std::size_t i = from; i-- > 0;)
+    if (trim_right(c.loops.entries[i].variable_name) == variable) return &c.loops.entries[i];
+  return nullptr;
+}
+
+void check_same_variable(Compilation& c, const LoopEntry& inner, const LoopEntry& outer,
+                         std::string_view start, std::string_view limit) {
+  const std::string_view variable = trim_right(inner.variable_name);
+  const std::string v(variable);
+  std::string message =
+      "for " + v + " dentro il ciclo for " + v + " della riga " + std::to_string(outer.line);
+  const std::optional<std::int64_t> inner_exit = assembler_number(inner.exit_text);
+  const std::optional<std::int64_t> outer_exit = assembler_number(outer.exit_text);
+  // An if opened inside the outer loop may leave the inner one out; the innermost if
+  // is the latest.
+  const bool always = c.if_labels.entries.empty() || c.if_labels.entries.back().line < outer.line;
+  if (inner_exit && outer_exit && always) {
+    const int left = low_byte(*inner_exit);
+    const int outer_limit = low_byte(*outer_exit - 1);
+    if (left == outer_limit)
+      message += ": il ciclo interno lascia " + v + " a " + std::to_string(left) +
+                 ", il limite di quello esterno, che così gira una volta sola";
+    else
+      message += ": il ciclo interno lascia " + v + " a " + std::to_string(left) +
+                 ", e quello esterno, che esce solo se arriva al suo next con " + v + " a " +
+                 std::to_string(outer_limit) + ", ricomincia ogni volta e non finisce più";
+  } else {
+    message +=
+        ": i due cicli contano con la stessa variabile, e quello interno cambia il conto di quello esterno";
+  }
+  message += "; per il ciclo interno usare un'altra variabile (\"for " + other_variable(c, variable) + " = " +
+             std::string(trim(start)) + " to " + std::string(trim(limit.substr(0, limit.find(';')))) + "\")";
+  warn(c, Kind::loop, message);
+}
+
+// The value of one to three decimal digits between blanks, the way most starts and
+// limits are written.
+std::optional<int> small_decimal(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == ' ') ++at;
+  int value = 0;
+  std::size_t digits = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
+    value = value * 10 + (text[at] - '0');
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (digits == 0 || digits > 3 || at != text.size()) return std::nullopt;
+  return value;
+}
+
+void check_count_down(Compilation& c, const LoopEntry& entry, std::string_view start_text,
+                      std::string_view limit_text, float limit_value) {
+  // Most loops count up from a number: told apart here without reading more.
+  const std::optional<int> quick_start = small_decimal(start_text);
+  if (quick_start && static_cast<float>(*quick_start) <= limit_value) return;
+  if (c.names.explained_line == c.line_number || limit_text.find(" step ") != std::string_view::npos) return;
+  start_text = trim(start_text);
+  limit_text = trim(limit_text.substr(0, limit_text.find(';')));  // a ";" comment stays out of the code
+  bool constant = false;
+  const std::optional<std::int64_t> start = value_of(c, start_text, constant);
+  const std::optional<std::int64_t> limit = value_of(c, limit_text, constant);
+  const std::optional<std::int64_t> exit = assembler_number(entry.exit_text);
+  // The limit as the exit test reads it: a number that basz80 and the assembler agree on.
+  if (!start || !limit || !exit || *limit < 0 || *start <= *limit || *start > 255 || *exit != *limit + 1)
+    return;
+  const std::string v(trim_right(entry.variable_name));
+  const std::string other = other_variable(c, v);
+  warn(c, Kind::loop,
+       "il for conta solo in avanti: " + v + " vale " + values_up_and_around(*start, *limit) +
+           " e il ciclo gira " + std::to_string(257 - *start + *limit) +
+           " volte; per contare all'indietro, contare in avanti con un'altra variabile e calcolare da "
+           "quella " +
+           v + " (\"for " + other + " = 0 to " + std::to_string(*start - *limit) + "\" e nel ciclo \"" + v +
+           " = " + std::string(start_text) + " - " + other + "\"), oppure far scendere " + v +
+           " a mano con if e goto");
+}
+
+}  // namespace
+
+void check_for_text(Compilation& c, const LoopEntry& entry, std::string_view start, std::string_view limit,
+                    float limit_value) {
+  const std::string_view variable = trim_right(entry.variable_name);
+  if (variable.empty()) return;  // the assembler refuses its assignment
+  if (const LoopEntry* outer = open_loop_on(c, variable)) check_same_variable(c, entry, *outer, start, limit);
+  if (c.loops.entries.size() >= kShallowLoops) ++*c.names.mistakes.deep_loops.insert(variable).first;
+  check_count_down(c, entry, start, limit, limit_value);
+}
+
+void note_deep_loop_closed(Compilation& c, const LoopEntry& entry) {
+  std::uint32_t& open = *c.names.mistakes.deep_loops.insert(trim_right(entry.variable_name)).first;
+  if (open != 0) --open;
+}
+
+}  // namespace basz80

@@ -1,0 +1,30 @@
+// Warnings about lines that compile without a murmur and do something else than their
+// writer meant. The calls are inline where a statement that is fine must cost nothing.
+#pragma once
+
+#include <string_view>
+
+#include "core/compilation.h"
+
+namespace basz80 {
+
+/// Open loops compared one by one with a new for; the deeper ones are counted by name.
+inline constexpr std::size_t kShallowLoops = 8;
+
+/// Warns about a for whose start lies above its limit, and about a for on the variable
+/// of a loop still open: `entry` is the loop about to open, `start` and `limit` the
+/// texts after "=" and after "to" as written, blanks included, `limit_value` the limit
+/// as basz80 reads it.
+void check_for_text(Compilation& c, const LoopEntry& entry, std::string_view start, std::string_view limit,
+                    float limit_value);
+inline void check_for(Compilation& c, const LoopEntry& entry, std::string_view start, std::string_view limit,
+                      float limit_value) {
+  if (c.options.warnings) check_for_text(c, entry, start, limit, limit_value);
+}
+/// Forgets the innermost loop, which next closes.
+void note_deep_loop_closed(Compilation& c, const LoopEntry& entry);
+inline void note_loop_closed(Compilation& c, const LoopEntry& entry) {
+  if (c.options.warnings && c.loops.entries.size() > kShallowLoops) note_deep_loop_closed(c, entry);
+}
+
+}  // namespace basz80
