@@ -136,6 +136,26 @@ const std::vector<Mistake>& mistakes() {
         "quello esterno, che esce solo se arriva al suo next con v2 a 2, ricomincia ogni volta e non "
         "finisce più; per il ciclo interno usare un'altra variabile (\"for j = 1 to 2\") [-Wciclo]"}},
 
+      // wait 0
+      {"wait_zero",
+       true,
+       {"wait 0", "end"},
+       {"prog.bas:6: avviso: wait 0 non è un'attesa nulla: il conteggio scende di uno prima della chiamata, "
+        "diventa 255 e l'attesa dura 255 unità, circa 1,07 secondi a 4 MHz; per non aspettare togliere la "
+        "riga, per l'attesa più breve scrivere \"wait 1\" [-Wvalore]"}},
+      {"wait_zero_in_hexadecimal",
+       true,
+       {"wait &h00", "end"},
+       {"prog.bas:6: avviso: \"&h00\" vale 0, e wait 0 non è un'attesa nulla: il conteggio scende di uno "
+        "prima della chiamata, diventa 255 e l'attesa dura 255 unità, circa 1,07 secondi a 4 MHz; per non "
+        "aspettare togliere la riga, per l'attesa più breve scrivere \"wait 1\" [-Wvalore]"}},
+      {"wait_constant_zero",
+       false,
+       {"rambottom 32768", "ramtop 65000", "static niente = 0", "start", "wait niente", "end"},
+       {"prog.bas:5: avviso: la costante \"niente\" vale 0, e wait 0 non è un'attesa nulla: il conteggio "
+        "scende di uno prima della chiamata, diventa 255 e l'attesa dura 255 unità, circa 1,07 secondi a 4 "
+        "MHz; per non aspettare togliere la riga, per l'attesa più breve scrivere \"wait 1\" [-Wvalore]"}},
+
   };
   return table;
 }

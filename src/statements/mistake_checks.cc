@@ -147,4 +147,24 @@ void note_deep_loop_closed(Compilation& c, const LoopEntry& entry) {
   if (open != 0) --open;
 }
 
+void check_wait_count_text(Compilation& c, std::string_view count) {
+  if (c.names.explained_line == c.line_number) return;
+  count = trim(count.substr(0, count.find(';')));  // a ";" comment stays out of the code
+  bool constant = false;
+  const std::optional<std::int64_t> value = value_of(c, count, constant);
+  if (!value || *value != 0) return;
+  std::string message;
+  if (constant)
+    message = "la costante " + quoted(count) + " vale 0, e ";
+  else if (count != "0")
+    message = quoted(count) + " vale 0, e ";
+  // _wait makes max(1, A) delays of 16 838 T-states each, A the count less one: for 0,
+  // 255 delays, 4 293 690 T-states, 1.073 s at 4 MHz.
+  message +=
+      "wait 0 non è un'attesa nulla: il conteggio scende di uno prima della chiamata, diventa 255 e "
+      "l'attesa dura 255 unità, circa 1,07 secondi a 4 MHz; per non aspettare togliere la riga, per "
+      "l'attesa più breve scrivere \"wait 1\"";
+  warn(c, Kind::value, message);
+}
+
 }  // namespace basz80

@@ -27,4 +27,12 @@ inline void note_loop_closed(Compilation& c, const LoopEntry& entry) {
   if (c.options.warnings && c.loops.entries.size() > kShallowLoops) note_deep_loop_closed(c, entry);
 }
 
+/// Warns about a count that is 0 and so waits longest; `count` is not a variable.
+void check_wait_count_text(Compilation& c, std::string_view count);
+inline void check_wait_count(Compilation& c, std::string_view count) {
+  // A count that starts with 1 to 9 is not 0.
+  if (c.options.warnings && !(count.size() > 0 && count.front() >= '1' && count.front() <= '9'))
+    check_wait_count_text(c, count);
+}
+
 }  // namespace basz80
