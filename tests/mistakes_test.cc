@@ -156,6 +156,66 @@ const std::vector<Mistake>& mistakes() {
         "scende di uno prima della chiamata, diventa 255 e l'attesa dura 255 unità, circa 1,07 secondi a 4 "
         "MHz; per non aspettare togliere la riga, per l'attesa più breve scrivere \"wait 1\" [-Wvalore]"}},
 
+      // A label or a sub used as a variable
+      {"label_written_by_input",
+       true,
+       {"giro:", "input #0, giro", "goto giro"},
+       {"prog.bas:7: avviso: \"giro\" è un'etichetta (riga 6), non una variabile: il programma scrive sopra "
+        "il proprio codice, all'indirizzo dell'etichetta; per una variabile scegliere un altro nome e "
+        "dichiararla con \"declare\" [-Wregistro]"}},
+      {"label_written_by_rotate",
+       true,
+       {"giro:", "rotate giro, l", "goto giro"},
+       {"prog.bas:7: avviso: \"giro\" è un'etichetta (riga 6), non una variabile: il programma scrive sopra "
+        "il proprio codice, all'indirizzo dell'etichetta; per una variabile scegliere un altro nome e "
+        "dichiararla con \"declare\" [-Wregistro]"}},
+      {"label_read",
+       true,
+       {"giro:", "x = giro", "goto giro"},
+       {"prog.bas:7: avviso: \"giro\" è un'etichetta (riga 6), non una variabile: il programma usa al posto "
+        "del valore il byte basso dell'indirizzo dell'etichetta; per una variabile scegliere un altro nome e "
+        "dichiararla con \"declare\" [-Wregistro]"}},
+      {"label_sent_to_a_port",
+       true,
+       {"giro:", "output #1, giro", "goto giro"},
+       {"prog.bas:7: avviso: \"giro\" è un'etichetta (riga 6), non una variabile: il programma usa al posto "
+        "del valore il byte basso dell'indirizzo dell'etichetta; per una variabile scegliere un altro nome e "
+        "dichiararla con \"declare\" [-Wregistro]"}},
+      {"label_multiplied",
+       true,
+       {"giro:", "x = giro * 2", "goto giro"},
+       {"prog.bas:7: avviso: \"giro\" è un'etichetta (riga 6), non una variabile: il programma usa al posto "
+        "del valore l'indirizzo dell'etichetta; per una variabile scegliere un altro nome e dichiararla con "
+        "\"declare\" [-Wregistro]"}},
+      {"sub_read",
+       true,
+       {"gosub lampo", "end", "sub lampo", "x = 1", "endsub", "sub altro", "x = lampo", "endsub"},
+       {"prog.bas:12: avviso: \"lampo\" è il nome di una sub (riga 8), non una variabile: il programma usa "
+        "al "
+        "posto del valore il byte basso dell'indirizzo della sub; per una variabile scegliere un altro nome "
+        "e dichiararla con \"declare\" [-Wregistro]"}},
+      // Defined after the use: the use is told as a name never declared, the definition
+      // says what that line does.
+      {"label_defined_after_the_write",
+       true,
+       {"input #0, giro", "giro:", "goto giro"},
+       {"prog.bas:6: avviso: \"giro\" non è una variabile dichiarata né una costante: l'assemblatore lo "
+        "cerca "
+        "come etichetta e, se non c'è, rifiuta la riga; per una variabile scrivere prima \"declare giro\" "
+        "[-Wsimbolo]",
+        "prog.bas:7: avviso: il nome \"giro\" è già usato come variabile alla riga 6, senza declare: lì il "
+        "programma scrive sopra il proprio codice, all'indirizzo di questa etichetta; per la variabile "
+        "scegliere un altro nome e dichiararla con \"declare\" [-Wregistro]"}},
+      {"sub_defined_after_the_write",
+       true,
+       {"rotate lampo, l", "gosub lampo", "end", "sub lampo", "endsub"},
+       {"prog.bas:6: avviso: \"lampo\" non è una variabile dichiarata né una costante: l'assemblatore lo "
+        "cerca come etichetta e, se non c'è, rifiuta la riga; per una variabile scrivere prima \"declare "
+        "lampo\" [-Wsimbolo]",
+        "prog.bas:9: avviso: il nome \"lampo\" è già usato come variabile alla riga 6, senza declare: lì il "
+        "programma scrive sopra il proprio codice, all'indirizzo di questa sub; per la variabile scegliere "
+        "un altro nome e dichiararla con \"declare\" [-Wregistro]"}},
+
   };
   return table;
 }

@@ -5,6 +5,7 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/mistake_checks.h"
 #include "statements/statements.h"
 
 namespace basz80 {
@@ -31,6 +32,7 @@ void compile_sub(Compilation& c, std::string_view argument) {
     warn(c, WarningKind::structure,
          "sub senza nome: l'assemblatore rifiuterà la riga; scrivere \"sub nome\"");
   check_sub_name(c, argument);
+  check_sub_definition(c, argument);
   c.state.output_channel = Channel::subroutines;
   c.open_sub_name = std::string(argument);
   c.open_sub_line = c.line_number;

@@ -131,6 +131,18 @@ void check_count_down(Compilation& c, const LoopEntry& entry, std::string_view s
            " a mano con if e goto");
 }
 
+// What a line does with a label's address where it names the label as a variable.
+std::string label_as_value(bool written, bool whole_address, std::string_view place) {
+  if (written) return "il programma scrive sopra il proprio codice, all'indirizzo " + std::string(place);
+  if (whole_address) return "il programma usa al posto del valore l'indirizzo " + std::string(place);
+  return "il programma usa al posto del valore il byte basso dell'indirizzo " + std::string(place);
+}
+
+bool is_sub_line(const Compilation& c, std::uint32_t line) {
+  const std::vector<std::uint32_t>& lines = c.names.mistakes.sub_lines;
+  return std::binary_search(lines.begin(), lines.end(), line);
+}
+
 }  // namespace
 
 void check_for_text(Compilation& c, const LoopEntry& entry, std::string_view start, std::string_view limit,
@@ -165,6 +177,45 @@ void check_wait_count_text(Compilation& c, std::string_view count) {
       "l'attesa dura 255 unità, circa 1,07 secondi a 4 MHz; per non aspettare togliere la riga, per "
       "l'attesa più breve scrivere \"wait 1\"";
   warn(c, Kind::value, message);
+}
+
+void check_label_as_variable(Compilation& c, std::string_view name, OperandUse use) {
+  const WarningNames::Label* label = c.names.labels.find(name);
+  if (label == nullptr || label->defined_line == 0) return;
+  const bool sub = is_sub_line(c, label->defined_line);
+  warn(c, Kind::register_name,
+       quoted(name) + " è " + (sub ? "il nome di una sub" : "un'etichetta") + " (riga " +
+           std::to_string(label->defined_line) + "), non una variabile: " +
+           label_as_value(use == OperandUse::memory_write, use == OperandUse::word,
+                          sub ? "della sub" : "dell'etichetta") +
+           "; per una variabile scegliere un altro nome e dichiararla con \"declare\"");
+}
+
+void note_undeclared_operand(Compilation& c, std::string_view name, OperandUse use) {
+  if (!warns(c, Kind::register_name)) return;
+  const auto [operand, added] = c.names.mistakes.undeclared_operands.insert(name);
+  if (!added) return;
+  operand->line = kept_line(c.line_number);
+  operand->written = use == OperandUse::memory_write;
+  operand->whole_address = use == OperandUse::word;
+}
+
+void check_label_after_use_text(Compilation& c, std::string_view label) {
+  if (c.names.mistakes.undeclared_operands.find(label) == nullptr) return;
+  MistakeNotes::Operand* operand = c.names.mistakes.undeclared_operands.insert(label).first;
+  if (operand->line == 0) return;
+  const bool sub = is_sub_line(c, kept_line(c.line_number));
+  warn(c, Kind::register_name,
+       "il nome " + quoted(label) + " è già usato come variabile alla riga " + std::to_string(operand->line) +
+           ", senza declare: lì " +
+           label_as_value(operand->written, operand->whole_address,
+                          sub ? "di questa sub" : "di questa etichetta") +
+           "; per la variabile scegliere un altro nome e dichiararla con \"declare\"");
+  operand->line = 0;
+}
+
+void check_sub_definition_text(Compilation& c, std::string_view) {
+  c.names.mistakes.sub_lines.push_back(kept_line(c.line_number));
 }
 
 }  // namespace basz80

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/compilation.h"
+#include "statements/checks.h"
 
 namespace basz80 {
 
@@ -33,6 +34,23 @@ inline void check_wait_count(Compilation& c, std::string_view count) {
   // A count that starts with 1 to 9 is not 0.
   if (c.options.warnings && !(count.size() > 0 && count.front() >= '1' && count.front() <= '9'))
     check_wait_count_text(c, count);
+}
+
+/// Warns about an operand that names a label or a sub defined before this line.
+void check_label_as_variable(Compilation& c, std::string_view name, OperandUse use);
+/// Remembers an operand that names nothing defined so far, for a label or sub that
+/// takes the name later.
+void note_undeclared_operand(Compilation& c, std::string_view name, OperandUse use);
+/// Warns at a label's or a sub's definition when an earlier line used its name as a
+/// variable.
+void check_label_after_use_text(Compilation& c, std::string_view label);
+inline void check_label_after_use(Compilation& c, std::string_view label) {
+  if (c.names.mistakes.undeclared_operands.size() != 0) check_label_after_use_text(c, label);
+}
+/// Remembers a sub by its line.
+void check_sub_definition_text(Compilation& c, std::string_view name);
+inline void check_sub_definition(Compilation& c, std::string_view name) {
+  if (c.options.warnings) check_sub_definition_text(c, name);
 }
 
 }  // namespace basz80
