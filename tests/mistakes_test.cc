@@ -216,6 +216,85 @@ const std::vector<Mistake>& mistakes() {
         "programma scrive sopra il proprio codice, all'indirizzo di questa sub; per la variabile scegliere "
         "un altro nome e dichiararla con \"declare\" [-Wregistro]"}},
 
+      // Parentheses after a name. The gosub that names the sub as meant is right.
+      {"parentheses_after_a_sub",
+       true,
+       {"gosub lampo", "end", "sub lampo()", "endsub"},
+       {"prog.bas:8: avviso: le parentesi non vanno dopo il nome della sub: l'assemblatore rifiuterà la "
+        "riga; "
+        "scrivere \"sub lampo\" [-Wstruttura]"}},
+      {"parentheses_after_a_sub_and_its_call",
+       true,
+       {"gosub lampo()", "end", "sub lampo()", "endsub"},
+       {"prog.bas:6: avviso: le parentesi non vanno dopo il nome della sub: l'assemblatore rifiuterà la "
+        "riga; "
+        "scrivere \"gosub lampo\" [-Wstruttura]",
+        "prog.bas:8: avviso: le parentesi non vanno dopo il nome della sub: l'assemblatore rifiuterà la "
+        "riga; "
+        "scrivere \"sub lampo\" [-Wstruttura]"}},
+      {"parameters",
+       true,
+       {"gosub beep(3)", "end", "sub beep(x)", "endsub"},
+       {"prog.bas:6: avviso: le parentesi non vanno dopo il nome della sub: l'assemblatore rifiuterà la "
+        "riga; "
+        "scrivere \"gosub beep\" (una sub non ha parametri: i valori passano nelle variabili) [-Wstruttura]",
+        "prog.bas:8: avviso: le parentesi non vanno dopo il nome della sub: l'assemblatore rifiuterà la "
+        "riga; "
+        "scrivere \"sub beep\" (una sub non ha parametri: i valori passano nelle variabili) [-Wstruttura]"}},
+      {"parentheses_in_a_label",
+       true,
+       {"giro():", "goto giro"},
+       {"prog.bas:6: avviso: le parentesi non vanno nel nome dell'etichetta: l'assemblatore rifiuterà la "
+        "riga; scrivere \"giro:\" [-Wstruttura]"}},
+      {"parentheses_after_a_goto",
+       true,
+       {"giro:", "goto giro()"},
+       {"prog.bas:7: avviso: le parentesi non vanno dopo il nome dell'etichetta: l'assemblatore rifiuterà la "
+        "riga; scrivere \"goto giro\" [-Wstruttura]"}},
+
+      // Names that begin with a digit
+      {"label_beginning_with_a_digit",
+       true,
+       {"1prova:", "goto 1prova"},
+       {"prog.bas:6: avviso: il nome dell'etichetta \"1prova\" comincia con una cifra: l'assemblatore prende "
+        "\"1\" per un numero di riga e definisce l'etichetta \"prova\", non \"1prova\"; un nome comincia con "
+        "una lettera, per esempio \"prova1\" [-Wstruttura]",
+        "prog.bas:7: avviso: il nome \"1prova\" comincia con una cifra: l'assemblatore rifiuterà la riga; un "
+        "nome comincia con una lettera, per esempio \"prova1\" [-Wstruttura]"}},
+      {"sub_beginning_with_a_digit",
+       true,
+       {"gosub 2x", "end", "sub 2x", "endsub"},
+       {"prog.bas:6: avviso: il nome \"2x\" comincia con una cifra: l'assemblatore rifiuterà la riga; un "
+        "nome "
+        "comincia con una lettera, per esempio \"x2\" [-Wstruttura]",
+        "prog.bas:8: avviso: il nome della sub \"2x\" comincia con una cifra: l'assemblatore prende \"2\" "
+        "per "
+        "un numero di riga e definisce la sub \"x\", non \"2x\"; un nome comincia con una lettera, per "
+        "esempio \"x2\" [-Wstruttura]"}},
+      // The digits and a register's name: pasmo refuses "1b:".
+      {"label_of_a_digit_and_a_register",
+       true,
+       {"1b:", "end"},
+       {"prog.bas:6: avviso: il nome dell'etichetta \"1b\" comincia con una cifra: l'assemblatore rifiuterà "
+        "la riga; un nome comincia con una lettera, per esempio \"b1\" [-Wstruttura]"}},
+      {"label_of_digits",
+       true,
+       {"50:", "end"},
+       {"prog.bas:6: avviso: il nome dell'etichetta \"50\" è un numero: l'assemblatore rifiuterà la riga; un "
+        "nome comincia con una lettera, per esempio \"riga50\" [-Wstruttura]"}},
+      // Once "etichetta mai definita" at the end; the line says more.
+      {"target_read_as_a_number",
+       true,
+       {"goto 10h", "end"},
+       {"prog.bas:6: avviso: goto 10h salta all'indirizzo 16: per l'assemblatore \"10h\" è un numero, non un "
+        "nome; un nome comincia con una lettera, per esempio \"h10\" [-Wstruttura]"}},
+      {"constant_beginning_with_a_digit",
+       false,
+       {"rambottom 32768", "static 3k = 5", "declare x", "start", "x = 3k", "end"},
+       {"prog.bas:2: avviso: il nome della costante \"3k\" comincia con una cifra: l'assemblatore prende "
+        "\"3\" "
+        "per un numero di riga e definisce la costante \"k\", non \"3k\"; un nome comincia con una lettera, "
+        "per esempio \"k3\" [-Wstruttura]"}},
   };
   return table;
 }
@@ -327,6 +406,24 @@ TEST(Mistakes, CorrectProgramsAreSilent) {
        "for v6 = 1 to 2\r\nfor v7 = 1 to 2\r\nfor v8 = 1 to 2\r\nfor v9 = 1 to 2\r\nfor v10 = 1 to 2\r\n"
        "next\r\nnext\r\nnext\r\nnext\r\nnext\r\nnext\r\nnext\r\nnext\r\nnext\r\nnext\r\n"
        "end\r\n"},
+      {"labels_and_subs_with_digits_at_the_end",
+       "rambottom 32768\r\n"
+       "ramtop 65535\r\n"
+       "declare giri\r\n"
+       "declare tempo\r\n"
+       "start\r\n"
+       "tempo = 0\r\n"
+       "giro1:\r\n"
+       "  gosub beep2\r\n"
+       "  wait tempo\r\n"
+       "  giri = giri + 1\r\n"
+       "  if giri # 3\r\n"
+       "    goto giro1\r\n"
+       "  endif\r\n"
+       "end\r\n"
+       "sub beep2\r\n"
+       "  output #1, giri\r\n"
+       "endsub\r\n"},
   };
   for (const auto& [name, source] : programs) {
     SCOPED_TRACE(name);
@@ -334,6 +431,15 @@ TEST(Mistakes, CorrectProgramsAreSilent) {
     EXPECT_TRUE(result.ok) << result.message;
     EXPECT_EQ(result.warnings, std::vector<std::string>{});
   }
+}
+
+// A variable is written as its address: a name that begins with a digit never reaches
+// the assembler, and works.
+TEST(Mistakes, VariableBeginningWithADigitIsFine) {
+  const CompileResult result = compile_text(
+      "rambottom 32768\r\nramtop 65535\r\ndeclare 3a\r\nstart\r\n3a = 1\r\noutput #1, 3a\r\nend\r\n");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(result.warnings, std::vector<std::string>{});
 }
 
 }  // namespace

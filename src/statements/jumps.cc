@@ -12,12 +12,14 @@ namespace basz80 {
 
 void compile_goto(Compilation& c, std::string_view argument) {
   check_jump_target(c, "goto", argument);
+  check_jump_name(c, "goto", argument);
   note_label_use(c, argument);
   emit_instruction(c, "JP ", argument);
 }
 
 void compile_gosub(Compilation& c, std::string_view argument) {
   check_jump_target(c, "gosub", argument);
+  check_jump_name(c, "gosub", argument);
   note_call(c);
   note_label_use(c, argument);
   emit_instruction(c, "CALL ", argument);

@@ -143,6 +143,54 @@ bool is_sub_line(const Compilation& c, std::uint32_t line) {
   return std::binary_search(lines.begin(), lines.end(), line);
 }
 
+// What a name that begins with digits becomes with the digits moved to its end:
+// "1prova" gives "prova1". A name of digits alone gets `word` in front.
+std::string letters_first(std::string_view name, std::string_view word) {
+  const std::size_t letters = name.find_first_not_of("0123456789");
+  if (letters == std::string_view::npos) return std::string(word) + std::string(name);
+  return std::string(name.substr(letters)) + std::string(name.substr(0, letters));
+}
+
+// What the assembler does with a definition line "NAME:" whose name begins with a
+// digit: it takes the digits for a line number and defines the rest, or refuses the
+// line when the rest is no name. `what` is "l'etichetta", "la sub" or "la costante",
+// `of_what` the same after "il nome"; `word` goes before a name of digits alone.
+std::string digit_definition(std::string_view name, std::string_view what, std::string_view of_what,
+                             std::string_view word) {
+  const std::size_t letters = name.find_first_not_of("0123456789");
+  const std::string advice =
+      "; un nome comincia con una lettera, per esempio " + quoted(letters_first(name, word));
+  if (letters == std::string_view::npos)
+    return "il nome " + std::string(of_what) + " " + quoted(name) +
+           " è un numero: l'assemblatore rifiuterà la riga" + advice;
+  const std::string_view rest = name.substr(letters);
+  std::string message = "il nome " + std::string(of_what) + " " + quoted(name) + " comincia con una cifra: ";
+  if (is_register(rest) || is_mnemonic(rest))
+    message += "l'assemblatore rifiuterà la riga";
+  else
+    message += "l'assemblatore prende " + quoted(name.substr(0, letters)) +
+               " per un numero di riga e definisce " + std::string(what) + " " + quoted(rest) + ", non " +
+               quoted(name);
+  return message + advice;
+}
+
+// The text between the parentheses of "NAME(...)", trimmed.
+std::string_view between_parentheses(std::string_view name) {
+  const std::size_t open = name.find('(');
+  const std::size_t close = name.rfind(')');
+  if (close == std::string_view::npos || close < open) return trim(name.substr(open + 1));
+  return trim(name.substr(open + 1, close - open - 1));
+}
+
+// Takes a name written with parentheses as defined without them: the jumps that name it
+// as meant are right, and are not told about it.
+void define_meant_name(Compilation& c, std::string_view bare) {
+  WarningNames::Label& meant = *c.names.labels.insert(bare).first;
+  if (meant.defined_line == 0) meant.defined_line = kept_line(c.line_number);
+}
+
+const char kNoParameters[] = " (una sub non ha parametri: i valori passano nelle variabili)";
+
 }  // namespace
 
 void check_for_text(Compilation& c, const LoopEntry& entry, std::string_view start, std::string_view limit,
@@ -214,8 +262,75 @@ void check_label_after_use_text(Compilation& c, std::string_view label) {
   operand->line = 0;
 }
 
-void check_sub_definition_text(Compilation& c, std::string_view) {
+void check_label_name_text(Compilation& c, std::string_view label) {
+  label = trim(label);
+  if (c.names.explained_line == c.line_number || !odd_name(label)) return;
+  if (label.find('(') != std::string_view::npos) {
+    const std::string_view bare = trim(label.substr(0, label.find('(')));
+    if (bare.empty()) return;
+    explain(c, Kind::structure,
+            "le parentesi non vanno nel nome dell'etichetta: l'assemblatore rifiuterà la riga; scrivere " +
+                quoted(std::string(bare) + ":"));
+    define_meant_name(c, bare);
+    return;
+  }
+  if (is_digit(label.front()))
+    explain(c, Kind::structure, digit_definition(label, "l'etichetta", "dell'etichetta", "riga"));
+}
+
+void check_sub_definition_text(Compilation& c, std::string_view name) {
   c.names.mistakes.sub_lines.push_back(kept_line(c.line_number));
+  name = trim(name.substr(0, name.find(';')));
+  if (c.names.explained_line == c.line_number || !odd_name(name)) return;
+  if (name.find('(') != std::string_view::npos) {
+    const std::string_view bare = trim(name.substr(0, name.find('(')));
+    if (bare.empty()) return;
+    explain(c, Kind::structure,
+            "le parentesi non vanno dopo il nome della sub: l'assemblatore rifiuterà la riga; scrivere " +
+                quoted("sub " + std::string(bare)) +
+                (between_parentheses(name).empty() ? "" : kNoParameters));
+    define_meant_name(c, bare);
+    return;
+  }
+  if (is_digit(name.front()))
+    explain(c, Kind::structure, digit_definition(name, "la sub", "della sub", "sub"));
+}
+
+void check_jump_name_text(Compilation& c, std::string_view keyword, std::string_view target) {
+  target = trim(target.substr(0, target.find(';')));
+  if (c.names.explained_line == c.line_number || !odd_name(target) ||
+      std::all_of(target.begin(), target.end(), is_digit))
+    return;
+  const std::string k(keyword);
+  if (target.find('(') != std::string_view::npos) {
+    const std::string_view bare = trim(target.substr(0, target.find('(')));
+    if (bare.empty()) return;
+    const bool call = keyword == "gosub";
+    explain(c, Kind::structure,
+            std::string("le parentesi non vanno dopo il nome ") + (call ? "della sub" : "dell'etichetta") +
+                ": l'assemblatore rifiuterà la riga; scrivere " + quoted(k + " " + std::string(bare)) +
+                (call && !between_parentheses(target).empty() ? kNoParameters : ""));
+    return;
+  }
+  if (!is_digit(target.front())) return;
+  const std::string advice =
+      "; un nome comincia con una lettera, per esempio " + quoted(letters_first(target, "riga"));
+  if (const std::optional<std::int64_t> address = assembler_number(target)) {
+    explain(c, Kind::structure,
+            k + " " + std::string(target) + " salta all'indirizzo " + std::to_string(*address & 0xFFFF) +
+                ": per l'assemblatore " + quoted(target) + " è un numero, non un nome" + advice);
+    return;
+  }
+  explain(c, Kind::structure,
+          "il nome " + quoted(target) + " comincia con una cifra: l'assemblatore rifiuterà la riga" + advice);
+}
+
+void check_constant_name_text(Compilation& c, std::string_view name) {
+  name = trim(name);
+  if (c.names.explained_line == c.line_number || !odd_name(name)) return;
+  if (name.find('(') != std::string_view::npos) return;  // the assembler names it in its own words
+  if (is_digit(name.front()))
+    explain(c, Kind::structure, digit_definition(name, "la costante", "della costante", "k"));
 }
 
 }  // namespace basz80

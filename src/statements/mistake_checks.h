@@ -47,10 +47,31 @@ void check_label_after_use_text(Compilation& c, std::string_view label);
 inline void check_label_after_use(Compilation& c, std::string_view label) {
   if (c.names.mistakes.undeclared_operands.size() != 0) check_label_after_use_text(c, label);
 }
-/// Remembers a sub by its line.
+/// Remembers a sub by its line, and warns about its name as check_label_name does.
 void check_sub_definition_text(Compilation& c, std::string_view name);
 inline void check_sub_definition(Compilation& c, std::string_view name) {
   if (c.options.warnings) check_sub_definition_text(c, name);
+}
+
+/// True for a name that the assembler cannot take as it is written: it begins with a
+/// digit or ends with a parenthesis, as "lampo()" and "lampo(x)" do.
+inline bool odd_name(std::string_view name) {
+  return !name.empty() && ((name.front() >= '0' && name.front() <= '9') || name.back() == ')');
+}
+/// Warns about the name of a label line ("NAME:") that the assembler does not take.
+void check_label_name_text(Compilation& c, std::string_view label);
+inline void check_label_name(Compilation& c, std::string_view label) {
+  if (c.options.warnings && odd_name(label)) check_label_name_text(c, label);
+}
+/// The same for the target of a goto or gosub.
+void check_jump_name_text(Compilation& c, std::string_view keyword, std::string_view target);
+inline void check_jump_name(Compilation& c, std::string_view keyword, std::string_view target) {
+  if (c.options.warnings && odd_name(target)) check_jump_name_text(c, keyword, target);
+}
+/// The same for the name of a constant.
+void check_constant_name_text(Compilation& c, std::string_view name);
+inline void check_constant_name(Compilation& c, std::string_view name) {
+  if (c.options.warnings && odd_name(name)) check_constant_name_text(c, name);
 }
 
 }  // namespace basz80
