@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/mistake_notes.h"
 #include "text/diagnostic.h"
 #include "text/failure.h"
 #include "text/name_table.h"
@@ -53,6 +54,7 @@ struct WarningNames {
   std::int64_t first_call_line = 0;  ///< the first gosub, wait, * or /, which use the stack
   std::int64_t explained_line = 0;   ///< the latest line whose mistake a warning explained already
   bool generated = false;            ///< compiling a statement basz80 built itself (next)
+  MistakeNotes mistakes;
 };
 
 /// A line number as WarningNames keeps it.

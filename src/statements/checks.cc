@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "statements/check_support.h"
+#include "statements/mistake_checks.h"
 #include "text/number.h"
 #include "text/number_reader.h"
 #include "text/text.h"
@@ -105,7 +106,10 @@ void check_operand_text(Compilation& c, std::string_view name, bool is_variable,
              "; dichiarare prima la variabile con \"declare " + std::string(name) + "\"");
     return;
   }
-  if (is_defined_label(c, name)) return;
+  if (is_defined_label(c, name)) {
+    check_label_as_variable(c, name, use);
+    return;
+  }
   if (name.find(' ') != std::string_view::npos) {
     warn(c, Kind::symbol,
          quoted(name) +
@@ -113,6 +117,7 @@ void check_operand_text(Compilation& c, std::string_view name, bool is_variable,
              "rifiuterà");
     return;
   }
+  note_undeclared_operand(c, name, use);
   warn(c, Kind::symbol,
        quoted(name) +
            " non è una variabile dichiarata né una costante: l'assemblatore lo cerca come etichetta "

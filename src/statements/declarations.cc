@@ -4,6 +4,7 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/mistake_checks.h"
 #include "statements/statements.h"
 #include "text/text.h"
 
@@ -41,6 +42,7 @@ void compile_static(Compilation& c, std::string_view argument) {
   const std::string_view name = left_text(argument, p - 1);
   const std::string_view value = right_text(argument, static_cast<int>(argument.size()) - p);
   note_constant(c, name, value);
+  check_constant_name(c, name);
   emit_equate(c, name, value);
   c.constant_values.insert_or_assign(std::string(trim(name)), std::string(value));
 }

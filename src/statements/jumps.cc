@@ -5,18 +5,21 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/mistake_checks.h"
 #include "statements/statements.h"
 
 namespace basz80 {
 
 void compile_goto(Compilation& c, std::string_view argument) {
   check_jump_target(c, "goto", argument);
+  check_jump_name(c, "goto", argument);
   note_label_use(c, argument);
   emit_instruction(c, "JP ", argument);
 }
 
 void compile_gosub(Compilation& c, std::string_view argument) {
   check_jump_target(c, "gosub", argument);
+  check_jump_name(c, "gosub", argument);
   note_call(c);
   note_label_use(c, argument);
   emit_instruction(c, "CALL ", argument);
@@ -31,6 +34,7 @@ void compile_sub(Compilation& c, std::string_view argument) {
     warn(c, WarningKind::structure,
          "sub senza nome: l'assemblatore rifiuterà la riga; scrivere \"sub nome\"");
   check_sub_name(c, argument);
+  check_sub_definition(c, argument);
   c.state.output_channel = Channel::subroutines;
   c.open_sub_name = std::string(argument);
   c.open_sub_line = c.line_number;

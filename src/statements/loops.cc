@@ -5,6 +5,7 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/mistake_checks.h"
 #include "statements/operators.h"
 #include "statements/statements.h"
 #include "text/number.h"
@@ -25,6 +26,7 @@ const std::string* constant_limit(const Compilation& c, std::string_view limit) 
 }  // namespace
 
 void compile_for(Compilation& c, std::string_view argument) {
+  const std::string_view written = argument;  // before a constant limit is replaced by its value
   const int p = find_text(1, argument, " to ");
   // A constant as the limit compiles as if its value had been written after "to".
   std::string with_value;
@@ -56,6 +58,8 @@ void compile_for(Compilation& c, std::string_view argument) {
   entry.variable_name = std::string(variable_name);
   entry.label_suffix = number_text(c.state.for_counter);
   entry.line = c.line_number;
+  check_for(c, entry, initial.substr(static_cast<std::size_t>(equals)),
+            written.substr(static_cast<std::size_t>(p) + 2), limit);
   c.loops.entries.push_back(std::move(entry));
 
   compile_assignment(c, initial);
@@ -84,6 +88,7 @@ void compile_next(Compilation& c, std::string_view argument) {
   c.names.generated = false;
   emit_instruction(c, "jp __for", entry.label_suffix);
   compile_endif(c, {});
+  note_loop_closed(c, entry);
   c.loops.entries.pop_back();
 }
 

@@ -1,6 +1,7 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/mistake_checks.h"
 #include "statements/statements.h"
 #include "text/failure.h"
 #include "text/number.h"
@@ -9,6 +10,7 @@
 namespace basz80 {
 
 void write_label(Compilation& c, std::string_view label) {
+  check_label_name(c, label);
   note_label_definition(c, label);
   if (c.facts.enabled) c.facts.labels.emplace_back(label, c.line_number);
   emit_label(c, label, ":");

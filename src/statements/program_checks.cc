@@ -6,6 +6,7 @@
 
 #include "statements/check_support.h"
 #include "statements/checks.h"
+#include "statements/mistake_checks.h"
 #include "text/number.h"
 #include "text/text.h"
 
@@ -68,6 +69,7 @@ void note_label_definition(Compilation& c, std::string_view label) {
     return;
   }
   known.defined_line = kept_line(c.line_number);
+  check_label_after_use(c, label);
   if (const std::string reading = named_like(label); !reading.empty())
     warn(c, Kind::register_name,
          "l'etichetta " + quoted(label) + " ha il nome " + reading +

@@ -5,6 +5,7 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/mistake_checks.h"
 #include "statements/statements.h"
 #include "symbols/variables.h"
 #include "text/number.h"
@@ -48,6 +49,7 @@ void compile_wait(Compilation& c, std::string_view argument) {
   note_call(c);
   const std::optional<int> slot = find_variable(c, argument);
   check_operand(c, argument, slot.has_value(), OperandUse::wait_count);
+  if (!slot) check_wait_count(c, argument);
   if (slot)
     emit_instruction(c, "LD A,(", format_number(variable_address(c, *slot)), ")");
   else
