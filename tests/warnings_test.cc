@@ -410,8 +410,8 @@ const std::vector<Mistake>& mistakes() {
       {"end_text",
        true,
        {"end if", "end"},
-       {"prog.bas:8: avviso: il testo dopo end viene ignorato: end ferma il programma (per chiudere un if si "
-        "usa endif) [-Wstruttura]"}},
+       {"prog.bas:8: avviso: \"end if\" è l'istruzione end, che ferma il programma (HALT), e \"if\" viene "
+        "ignorato; un if si chiude con endif, e qui non c'è nessun blocco aperto [-Wstruttura]"}},
       {"label_text",
        true,
        {"giro:a=1", "end"},

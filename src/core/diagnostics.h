@@ -55,6 +55,11 @@ struct WarningNames {
   std::int64_t explained_line = 0;   ///< the latest line whose mistake a warning explained already
   bool generated = false;            ///< compiling a statement basz80 built itself (next)
   MistakeNotes mistakes;
+  /// The if and for lines whose missing endif or next a warning told already.
+  std::vector<std::int64_t> blocks_told;
+  /// The line being compiled, as the scanner hands it over, for the warnings that
+  /// propose the line written another way.
+  std::string_view statement;
 };
 
 /// A line number as WarningNames keeps it.

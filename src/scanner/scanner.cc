@@ -8,6 +8,7 @@
 #include "core/diagnostics.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/habit_checks.h"
 #include "statements/statements.h"
 #include "symbols/variables.h"
 #include "text/text.h"
@@ -99,6 +100,7 @@ const Statement* find_statement(std::string_view keyword) {
 }  // namespace
 
 void compile_line(Compilation& c, std::string_view line) {
+  c.names.statement = line;
   // The first blank decides alone; "#" and ":" matter only on a line without one.
   std::string_view keyword;
   std::string_view argument;
@@ -135,7 +137,7 @@ void compile_line(Compilation& c, std::string_view line) {
     note_main_statement(c, false);
     return;
   }
-  warn_ignored_line(c, line, keyword);
+  if (!check_ignored_habit(c, line)) warn_ignored_line(c, line, keyword);
   check_statement_line(c, line, keyword);
 }
 
@@ -154,7 +156,9 @@ void scan_source(Compilation& c) {
                                  find_byte(line, '"') != std::string_view::npos)) {
         c.built_statement.assign(line);
         fold_case(read.data + (line.data() - read.data), line.size());
-        if (line.rfind("rem", 0) != 0 && line.front() != '\'') check_quoted_letters(c, c.built_statement);
+        if (line.rfind("rem", 0) != 0 && line.front() != '\'' &&
+            !check_double_quoted_letter(c, line, c.built_statement))
+          check_quoted_letters(c, c.built_statement);
       } else {
         fold_case(read.data + (line.data() - read.data), line.size());
       }

@@ -7,6 +7,7 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/habit_checks.h"
 #include "statements/operators.h"
 #include "statements/statements.h"
 #include "symbols/variables.h"
@@ -151,16 +152,20 @@ bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
     if (offset[i] > 0) cut |= 1U << i;
   }
 
+  // "conta += 1": a sign right before the "=".
+  if (e >= 2 && kCompoundSigns[static_cast<unsigned char>(statement[static_cast<std::size_t>(e) - 2])])
+    check_compound_assignment(c, destination_name, right_side);
   const OperandText destination = address_operand(c, destination_slot(c, destination_name));
   check_assignment_sign(c, destination_name, right_side);
   if (!any) {
     emit_instruction(c, "LD A,", resolve(c, right_side, OperandUse::byte).text.view());
   } else if (cut == 0) {
     // Every operator found stands left of the "=" (negative offsets): no load at all.
-    warn(c, WarningKind::operators,
-         "un operatore sta prima di \"=\" nel nome \"" + std::string(destination_name) +
-             "\": non viene calcolato nulla e si memorizza quello che c'è in A; nei nomi solo lettere, cifre "
-             "e _");
+    if (c.names.explained_line != c.line_number)
+      warn(c, WarningKind::operators,
+           "un operatore sta prima di \"=\" nel nome \"" + std::string(destination_name) +
+               "\": non viene calcolato nulla e si memorizza quello che c'è in A; nei nomi solo "
+               "lettere, cifre e _");
   } else {
     // A second operator: two kinds cut, or one kind found again after its first place.
     bool several = std::popcount(cut) > 1;

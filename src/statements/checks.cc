@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "statements/check_support.h"
+#include "statements/habit_checks.h"
 #include "statements/mistake_checks.h"
 #include "text/number.h"
 #include "text/number_reader.h"
@@ -95,6 +96,7 @@ void check_operand_text(Compilation& c, std::string_view name, bool is_variable,
     }
     return;
   }
+  if (check_operand_habit(c, name, use)) return;
   if (looks_numeric(name)) {
     warn(c, Kind::value, quoted(name) + " non è un numero che l'assemblatore conosce: rifiuterà la riga");
     return;

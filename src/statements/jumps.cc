@@ -5,21 +5,26 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/habit_checks.h"
 #include "statements/mistake_checks.h"
 #include "statements/statements.h"
 
 namespace basz80 {
 
 void compile_goto(Compilation& c, std::string_view argument) {
-  check_jump_target(c, "goto", argument);
-  check_jump_name(c, "goto", argument);
+  if (!check_statement_colon(c, "goto", argument)) {
+    check_jump_target(c, "goto", argument);
+    check_jump_name(c, "goto", argument);
+  }
   note_label_use(c, argument);
   emit_instruction(c, "JP ", argument);
 }
 
 void compile_gosub(Compilation& c, std::string_view argument) {
-  check_jump_target(c, "gosub", argument);
-  check_jump_name(c, "gosub", argument);
+  if (!check_statement_colon(c, "gosub", argument)) {
+    check_jump_target(c, "gosub", argument);
+    check_jump_name(c, "gosub", argument);
+  }
   note_call(c);
   note_label_use(c, argument);
   emit_instruction(c, "CALL ", argument);
@@ -55,7 +60,7 @@ void compile_endsub(Compilation& c, std::string_view) {
 
 void compile_end(Compilation& c, std::string_view argument) {
   if (!argument.empty() && argument.front() != ';' && argument.front() != '\'' &&
-      argument.rfind("rem", 0) != 0)
+      argument.rfind("rem", 0) != 0 && !check_end_habit(c, argument))
     warn_dropped(
         c, WarningKind::structure,
         "il testo dopo end viene ignorato: end ferma il programma (per chiudere un if si usa endif)");

@@ -5,6 +5,7 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/habit_checks.h"
 #include "statements/mistake_checks.h"
 #include "statements/operators.h"
 #include "statements/statements.h"
@@ -42,7 +43,9 @@ void compile_for(Compilation& c, std::string_view argument) {
   const float limit = to_single(parse_number(limit_text));
   if (p != 0 && c.options.warnings) {
     const int eq = find_text(1, argument, "=");
-    if (eq != 0 && eq < p) check_loop(c, argument, argument.substr(eq, p - eq - 1), limit_text, limit);
+    // A ":" after the limit starts another statement.
+    if (eq != 0 && eq < p && !check_statement_colon(c, "for", argument, limit_text))
+      check_loop(c, argument, argument.substr(eq, p - eq - 1), limit_text, limit);
   }
   const float exit_value = limit == 255.0f ? 0.0f : limit + 1.0f;
   const std::string_view initial = left_text(argument, p);

@@ -6,6 +6,7 @@
 
 #include "statements/check_support.h"
 #include "statements/checks.h"
+#include "statements/habit_checks.h"
 #include "statements/mistake_checks.h"
 #include "text/number.h"
 #include "text/text.h"
@@ -98,9 +99,11 @@ void finish_warnings(Compilation& c) {
     if (warns(c, kind)) found.push_back({line, kind, std::move(message), kind_code_differs(kind)});
   };
   for (const IfEntry& block : c.if_labels.entries)
-    add(block.line, Kind::structure, "blocco if non chiuso da endif alla fine del sorgente");
+    if (!block_close_told(c, block.line))
+      add(block.line, Kind::structure, "blocco if non chiuso da endif alla fine del sorgente");
   for (const LoopEntry& loop : c.loops.entries)
-    add(loop.line, Kind::structure, "ciclo for non chiuso da next alla fine del sorgente");
+    if (!block_close_told(c, loop.line))
+      add(loop.line, Kind::structure, "ciclo for non chiuso da next alla fine del sorgente");
   c.names.labels.for_each([&](std::string_view label, const WarningNames::Label& known) {
     if (known.defined_line == 0 && known.uses > 0)
       add(known.first_use_line, Kind::symbol,

@@ -5,6 +5,7 @@
 #include "core/compilation.h"
 #include "core/emit.h"
 #include "statements/checks.h"
+#include "statements/habit_checks.h"
 #include "statements/mistake_checks.h"
 #include "statements/statements.h"
 #include "symbols/variables.h"
@@ -35,7 +36,8 @@ void compile_rotate(Compilation& c, std::string_view argument) {
   const std::string_view direction = trim(right_text(argument, static_cast<int>(argument.size()) - comma));
   const std::optional<int> slot = find_variable(c, name);
   check_operand(c, name, slot.has_value(), OperandUse::memory_write);
-  if (direction != "l" && direction != "r" && direction.find_first_of(";'") == std::string_view::npos)
+  if (direction != "l" && direction != "r" && direction.find_first_of(";'") == std::string_view::npos &&
+      !check_statement_colon(c, "rotate", argument))
     warn(c, WarningKind::structure,
          "rotate vuole l (a sinistra) o r (a destra) dopo la virgola: con \"" + std::string(direction) +
              "\" ruota a destra");
