@@ -98,7 +98,7 @@ std::optional<int> small_decimal(std::string_view text) {
   int value = 0;
   std::size_t digits = 0;
   for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
-    value = value * 10 + (text[at] - '0');
+    if (digits < 3) value = value * 10 + (text[at] - '0');  // more digits are refused below
   while (at < text.size() && text[at] == ' ') ++at;
   if (digits == 0 || digits > 3 || at != text.size()) return std::nullopt;
   return value;
