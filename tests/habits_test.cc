@@ -11,6 +11,7 @@
 
 #include "core/diagnostics.h"
 #include "driver/compile.h"
+#include "warning_rows.h"
 
 namespace basz80 {
 namespace {
@@ -26,12 +27,7 @@ struct Habit {
   bool stops_the_board;  ///< on the way to the board the warning is an error
 };
 
-std::string source_of(const Habit& h) {
-  std::string text;
-  for (const std::string& line : kHeader) text += line + "\r\n";
-  for (const std::string& line : h.lines) text += line + "\r\n";
-  return text;
-}
+std::string source_of(const Habit& h) { return test::source_text(kHeader, h.lines); }
 
 const std::vector<Habit>& habits() {
   static const std::vector<Habit> table = {
@@ -280,21 +276,14 @@ const std::vector<Habit>& habits() {
 TEST(Habits, EachIsToldOnItsLineWithWhatTheDialectWrites) {
   for (const Habit& h : habits()) {
     SCOPED_TRACE(h.name);
-    const CompileResult result = compile_text(source_of(h));
-    EXPECT_TRUE(result.ok) << result.message;
-    EXPECT_EQ(result.warnings, h.warnings);
+    test::expect_warnings(source_of(h), h.warnings);
   }
 }
 
 TEST(Habits, NeverChangeTheListing) {
-  Options quiet;
-  quiet.warnings = false;
   for (const Habit& h : habits()) {
     SCOPED_TRACE(h.name);
-    const CompileResult loud = compile_text(source_of(h));
-    const CompileResult silent = compile_text(source_of(h), quiet);
-    EXPECT_EQ(loud.listing, silent.listing);
-    EXPECT_TRUE(silent.warnings.empty());
+    test::expect_same_listing_without_warnings(source_of(h));
   }
 }
 

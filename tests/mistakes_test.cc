@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/compile.h"
+#include "warning_rows.h"
 
 namespace basz80 {
 namespace {
@@ -22,11 +23,7 @@ struct Mistake {
 };
 
 std::string source_of(const Mistake& m) {
-  std::string text;
-  if (m.framed)
-    for (const std::string& line : kFrame) text += line + "\r\n";
-  for (const std::string& line : m.lines) text += line + "\r\n";
-  return text;
+  return test::source_text(m.framed ? kFrame : std::vector<std::string>{}, m.lines);
 }
 
 const std::vector<Mistake>& mistakes() {
@@ -302,21 +299,14 @@ const std::vector<Mistake>& mistakes() {
 TEST(Mistakes, EachIsToldOnItsLine) {
   for (const Mistake& m : mistakes()) {
     SCOPED_TRACE(m.name);
-    const CompileResult result = compile_text(source_of(m));
-    EXPECT_TRUE(result.ok) << result.message;
-    EXPECT_EQ(result.warnings, m.warnings);
+    test::expect_warnings(source_of(m), m.warnings);
   }
 }
 
 TEST(Mistakes, NeverChangeTheListing) {
-  Options quiet;
-  quiet.warnings = false;
   for (const Mistake& m : mistakes()) {
     SCOPED_TRACE(m.name);
-    const CompileResult loud = compile_text(source_of(m));
-    const CompileResult silent = compile_text(source_of(m), quiet);
-    EXPECT_EQ(loud.listing, silent.listing);
-    EXPECT_TRUE(silent.warnings.empty());
+    test::expect_same_listing_without_warnings(source_of(m));
   }
 }
 
