@@ -24,6 +24,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/common.sh"
 
 die() {
   echo "phases.sh: $*" >&2
@@ -65,20 +66,7 @@ for tool in valgrind callgrind_annotate python3; do
   command -v "$tool" >/dev/null || die "$tool not found"
 done
 
-absolute() {
-  local p=$1
-  if [[ $p != */* ]]; then
-    command -v -- "$p" || return 1
-  else
-    [[ -x $p && ! -d $p ]] || return 1
-    echo "$(cd "$(dirname "$p")" && pwd)/$(basename "$p")"
-  fi
-}
-
-if [[ -z $basz80 ]]; then
-  if [[ -x $here/../build/basz80 ]]; then basz80=$here/../build/basz80; else basz80=basz80; fi
-fi
-basz80=$(absolute "$basz80") || die "basz80 not found (give its path, or set BASZ80)"
+basz80=$(find_basz80 "$basz80" "$here") || die "basz80 not found (give its path, or set BASZ80)"
 
 made_work=0
 if [[ -z $work ]]; then
