@@ -14,7 +14,8 @@ declare -A allowed=(
   [scanner]="text symbols core statements support scanner"
   [assembler]="text assembler"
   [board]="text assembler board"
-  [driver]="text symbols core statements support scanner assembler board driver"
+  [debugger]="text assembler board debugger"
+  [driver]="text symbols core statements support scanner assembler board debugger driver"
 )
 
 status=0

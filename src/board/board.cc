@@ -89,6 +89,7 @@ struct Board::State {
   std::exception_ptr failure;  // thrown inside a callback, thrown again after the step
   std::set<std::uint32_t> reported_writes;
   std::vector<Fault> faults;
+  std::uint64_t stepped = 0;  // T-states since start(), when stepping
 
   State(const AddressMap& m, const BoardConfig& c) : map(m), config(c) {}
 
@@ -393,5 +394,45 @@ RunResult Board::run() {
   result.faults = s.faults;
   return result;
 }
+
+void Board::start() {
+  State& s = *state_;
+  if (s.ran) throw std::logic_error("Board::start called twice");
+  s.ran = true;
+  s.inputs.prepare(s.clock_hz);
+  z80ex_reset(s.cpu);
+  z80ex_set_reg(s.cpu, regPC, static_cast<Z80EX_WORD>(s.org));
+}
+
+Board::Step Board::step() {
+  State& s = *state_;
+  if (s.stop_now) return Step::fault;
+  if (s.stepped >= s.limit) return Step::time_limit;
+  do {
+    s.step_start = s.stepped;
+    s.stepped += static_cast<std::uint64_t>(z80ex_step(s.cpu));
+  } while (z80ex_last_op_type(s.cpu) != 0);
+  if (s.attention) {
+    s.attention = false;
+    if (s.failure) std::rethrow_exception(s.failure);
+    if (s.stop_now) return Step::fault;
+    if (z80ex_doing_halt(s.cpu)) return Step::halted;
+  }
+  return Step::ran;
+}
+
+std::uint64_t Board::tstates() const { return state_->stepped; }
+
+Board::Registers Board::registers() const {
+  Z80EX_CONTEXT* const cpu = state_->cpu;
+  return {z80ex_get_reg(cpu, regAF),  z80ex_get_reg(cpu, regBC),  z80ex_get_reg(cpu, regDE),
+          z80ex_get_reg(cpu, regHL),  z80ex_get_reg(cpu, regIX),  z80ex_get_reg(cpu, regIY),
+          z80ex_get_reg(cpu, regSP),  z80ex_get_reg(cpu, regPC),  z80ex_get_reg(cpu, regAF_),
+          z80ex_get_reg(cpu, regBC_), z80ex_get_reg(cpu, regDE_), z80ex_get_reg(cpu, regHL_)};
+}
+
+std::uint16_t Board::pc() const { return z80ex_get_reg(state_->cpu, regPC); }
+std::uint16_t Board::sp() const { return z80ex_get_reg(state_->cpu, regSP); }
+std::int32_t Board::line_at(std::uint16_t address) const { return state_->line_at[address]; }
 
 }  // namespace basz80::board

@@ -108,6 +108,28 @@ class Board {
   /// Memory as it stands (for tests).
   std::span<const std::uint8_t> memory() const;
 
+  // Stepping, for a debugger: start() once instead of run(), then step() as often as
+  // wanted. Faults go to the listeners as in run(); ticks and realtime pacing do not.
+  enum class Step { ran, halted, fault, time_limit };
+  /// Resets the Z80 as run() does (PC = map.org, SP = FFFFh). Once per board, and not
+  /// with run(): a second call throws std::logic_error.
+  void start();
+  /// Runs one whole instruction (a prefix with the opcode it modifies). `fault` once an
+  /// error stopped the program (every later call too), `time_limit` from the limit on.
+  Step step();
+  /// The T-states since start().
+  std::uint64_t tstates() const;
+  /// The Z80's registers as they stand between two instructions.
+  struct Registers {
+    std::uint16_t af, bc, de, hl, ix, iy, sp, pc, af2, bc2, de2, hl2;
+  };
+  Registers registers() const;
+  std::uint16_t pc() const;
+  std::uint16_t sp() const;
+  /// The BASIC line of the code at `address`: 0 for a routine or unnamed bytes, -1 outside
+  /// the program image.
+  std::int32_t line_at(std::uint16_t address) const;
+
  private:
   struct State;
   std::unique_ptr<State> state_;

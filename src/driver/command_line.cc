@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/diagnostics.h"
+#include "text/number_reader.h"
 #include "text/text.h"
 
 namespace basz80 {
@@ -58,7 +59,16 @@ constexpr const char* kHelpTail =
     "  --vcd FILE          forme d'onda per GTKWave\n"
     "  --svg FILE          diagramma dei tempi da aprire nel browser\n"
     "  --realtime          alla velocità vera, con i LED ridisegnati sul terminale\n"
-    "  --keep-going        non si ferma al primo errore\n";
+    "  --keep-going        non si ferma al primo errore\n"
+    "\n"
+    "Passo passo sulla scheda simulata:\n"
+    "  --debug             esegue il programma riga per riga, con i comandi dati al prompt\n"
+    "                      (o letti da standard input); \"aiuto\" li elenca\n"
+    "  --trace[=FILE]      esegue il programma e scrive ogni riga BASIC eseguita, con il tempo\n"
+    "                      e le variabili cambiate (su standard output o in FILE)\n"
+    "  --trace-limit N     al massimo N righe di traccia (predefinito 10000)\n"
+    "  --dap               il Debug Adapter Protocol su standard input e output, per gli editor\n"
+    "  --sld FILE          i dati di debug per DeZog (formato SLD di sjasmplus)\n";
 
 }  // namespace
 
@@ -132,6 +142,20 @@ std::string file_value(std::string& out, std::string_view value, const char* opt
   return "";
 }
 
+std::string trace(CommandLine& c, std::string_view value) {
+  c.tools.trace = true;
+  c.tools.trace_file = std::string(value);
+  return "";
+}
+
+std::string trace_limit(CommandLine& c, std::string_view value) {
+  const std::optional<std::int64_t> n = read_integer(value, Spelling::decimal, 1, 1'000'000'000);
+  if (!n)
+    return "valore \"" + std::string(value) + "\" non valido per --trace-limit (un numero da 1 a 1000000000)";
+  c.tools.trace_limit = *n;
+  return "";
+}
+
 std::string set_flag(bool& flag) {
   flag = true;
   return "";
@@ -188,6 +212,11 @@ constexpr OptionRow kOptions[] = {
     {"--csv", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.csv); }},
     {"--realtime", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.realtime); }},
     {"--keep-going", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.keep_going); }},
+    {"--debug", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.debug); }},
+    {"--trace", false, trace, true},
+    {"--trace-limit", true, trace_limit},
+    {"--dap", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.dap); }},
+    {"--sld", true, [](CommandLine& c, std::string_view v) { return file_value(c.tools.sld, v, "--sld"); }},
 };
 
 // The options that only mean something together with others; "" when they fit.
@@ -196,10 +225,19 @@ std::string check_combination(CommandLine& c) {
   const bool run_only = t.clock_mhz != 4.0 || t.time_seconds != 10.0 || !t.port_values.empty() ||
                         !t.scenario.empty() || !t.vcd.empty() || !t.svg.empty() || t.changes || t.csv ||
                         t.realtime || t.keep_going;
-  if (run_only && !t.run)
+  if (run_only && !t.on_board())
     return "--clock, --time, --in, --input, --vcd, --svg, --changes, --csv, --realtime e --keep-going "
            "valgono "
            "solo con --run";
+  const int modes = int{t.run} + int{t.debug} + int{t.dap} + int{t.trace};
+  if (modes > 1) return "--run, --debug, --dap e --trace non vanno insieme: scegline uno";
+  if ((t.debug || t.dap || t.trace) &&
+      (!t.vcd.empty() || !t.svg.empty() || t.changes || t.csv || t.realtime || t.keep_going))
+    return "--vcd, --svg, --changes, --csv, --realtime e --keep-going valgono solo con --run";
+  if (t.trace_limit != 10'000 && !t.trace) return "--trace-limit vale solo con --trace";
+  if ((t.debug || t.dap || t.trace || !t.sld.empty()) && !has_board())
+    return "questa versione di basz80 non ha la scheda simulata: --debug, --dap, --trace e --sld non sono "
+           "disponibili";
   if (t.csv && t.realtime) return "--csv e --realtime non vanno insieme: scegline uno";
   if (t.run && !has_board())
     return "questa versione di basz80 non ha la scheda simulata: --run non è disponibile";
@@ -252,7 +290,8 @@ std::string apply_option(CommandLine& c, const std::vector<std::string>& argumen
     }
   }
   if (row == nullptr) return "opzione sconosciuta \"" + std::string(argument) + "\"";
-  if (!row->takes_value && has_value) return "l'opzione \"" + std::string(name) + "\" non vuole un valore";
+  if (!row->takes_value && has_value && !row->value_optional)
+    return "l'opzione \"" + std::string(name) + "\" non vuole un valore";
   if (row->takes_value && !has_value) {
     if (i + 1 >= arguments.size()) return "manca il valore dell'opzione \"" + std::string(name) + "\"";
     value = arguments[++i];

@@ -34,6 +34,8 @@ struct OptionRow {
   std::string_view name;
   bool takes_value;
   std::string (*apply)(CommandLine& command_line, std::string_view value);
+  /// A flag that also takes a value after "=": "--trace" and "--trace=FILE".
+  bool value_optional = false;
 };
 
 /// Every option, in the order --help lists them.

@@ -20,6 +20,8 @@ void check_outputs(const FileNames& files, const ToolchainOptions& tools, const 
   if (tools.map) outputs.push_back({"la mappa", base + ".map"});
   if (!tools.vcd.empty()) outputs.push_back({"il file VCD", tools.vcd});
   if (!tools.svg.empty()) outputs.push_back({"il file SVG", tools.svg});
+  if (!tools.trace_file.empty()) outputs.push_back({"la traccia", tools.trace_file});
+  if (!tools.sld.empty()) outputs.push_back({"il file SLD", tools.sld});
 
   for (const NamedFile& output : outputs) {
     std::error_code ec;

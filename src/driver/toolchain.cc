@@ -20,6 +20,7 @@
 #if BASZ80_HAS_BOARD
 #include "board/inputs.h"
 #include "driver/board_run.h"
+#include "driver/debug_run.h"
 #endif
 
 namespace basz80 {
@@ -141,14 +142,18 @@ int run_toolchain(const ToolchainOptions& options, const Listing& listing, const
   const AssemblerSettings settings = AssemblerSettings::from_environment();
   // The board names the line of a fault, the map the addresses of each line.
   AssembledProgram program = assemble(
-      listing, facts, options.map || options.run ? Addresses::per_line : Addresses::extent, settings);
+      listing, facts,
+      options.map || options.on_board() || !options.sld.empty() ? Addresses::per_line : Addresses::extent,
+      settings);
   for (const Diagnostic& warning : layout_of(program, listing, facts, settings)) printer.report(warning);
   if (stop_for_warnings(printer, compile_options)) return 1;
   if (options.hex) write_whole_file(base + ".hex", hex_text(program));
   if (options.bin) write_whole_file(base + ".bin", program.image);
   if (options.map) write_whole_file(base + ".map", map_text(program.map));
 #if BASZ80_HAS_BOARD
+  if (!options.sld.empty()) write_sld(options, program, printer);
   if (options.run) return run_board(options, program, printer);
+  if (options.on_board()) return run_debugger(options, program, printer);
 #endif
   return 0;
 }

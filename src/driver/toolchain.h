@@ -33,9 +33,17 @@ struct ToolchainOptions {
   bool csv = false;                      ///< --csv
   bool realtime = false;                 ///< --realtime
   bool keep_going = false;               ///< --keep-going
+  bool debug = false;                    ///< --debug: the line debugger at the prompt
+  bool dap = false;                      ///< --dap: the Debug Adapter Protocol on stdin/stdout
+  bool trace = false;                    ///< --trace[=FILE]: each BASIC line as it runs
+  std::string trace_file;                ///< the trace's file; empty for standard output
+  std::int64_t trace_limit = 10'000;     ///< --trace-limit N: the most lines traced
+  std::string sld;                       ///< --sld FILE: the debug data for DeZog
 
+  /// True when the program runs on the board: --run, --debug, --dap or --trace.
+  bool on_board() const { return run || debug || dap || trace; }
   /// True when the listing goes on to the assembler.
-  bool assembles() const { return hex || bin || map || run; }
+  bool assembles() const { return hex || bin || map || on_board() || !sld.empty(); }
 };
 
 /// The listing's lines with their origins and the program's memory, taken from a
