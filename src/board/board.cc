@@ -90,6 +90,11 @@ struct Board::State {
   std::set<std::uint32_t> reported_writes;
   std::vector<Fault> faults;
   std::uint64_t stepped = 0;  // T-states since start(), when stepping
+  // While run_until runs: the addresses to stop at. The opcode fetched there reads as a
+  // NOP, which run_until takes back, so that the instruction has not run.
+  const std::uint8_t* stops = nullptr;
+  bool stop_hit = false;
+  bool stop_requested = false;
 
   State(const AddressMap& m, const BoardConfig& c) : map(m), config(c) {}
 
@@ -249,6 +254,11 @@ struct Board::State {
     return s.guarded([&] {
       if (m1 != 0) {
         s.fetch(address);
+        if (s.stops != nullptr && s.stops[address] != 0) {
+          s.stop_hit = true;
+          s.attention = true;
+          return Z80EX_BYTE{0};
+        }
       } else if (s.unwritten[address] != 0) {
         s.read_unwritten(address);
       }
@@ -412,6 +422,7 @@ Board::Step Board::step() {
     s.step_start = s.stepped;
     s.stepped += static_cast<std::uint64_t>(z80ex_step(s.cpu));
   } while (z80ex_last_op_type(s.cpu) != 0);
+  s.stop_requested = false;
   if (s.attention) {
     s.attention = false;
     if (s.failure) std::rethrow_exception(s.failure);
@@ -419,6 +430,65 @@ Board::Step Board::step() {
     if (z80ex_doing_halt(s.cpu)) return Step::halted;
   }
   return Step::ran;
+}
+
+Board::Step Board::run_until(const std::uint8_t* stops, std::uint64_t until, bool& stopped) {
+  State& s = *state_;
+  stopped = false;
+  if (s.stop_now) return Step::fault;
+  Z80EX_CONTEXT* const cpu = s.cpu;
+  const std::uint64_t end = std::min(until, s.limit);
+  s.stops = stops;
+  Step result = Step::ran;
+  // The T-states in a local, as in run(): the callbacks read step_start only.
+  std::uint64_t t = s.stepped;
+  while (t < end) {
+    s.step_start = t;
+    t += static_cast<std::uint64_t>(z80ex_step(cpu));
+    if (!s.attention) continue;
+    s.attention = false;
+    if (s.stop_hit) {
+      // Take the NOP back: the time, the program counter and the refresh register.
+      s.stop_hit = false;
+      t = s.step_start;
+      z80ex_set_reg(cpu, regPC, s.instruction_pc);
+      const Z80EX_WORD r = z80ex_get_reg(cpu, regR);
+      z80ex_set_reg(cpu, regR, static_cast<Z80EX_WORD>((r & 0x80U) | ((r - 1U) & 0x7FU)));
+      stopped = true;
+      break;
+    }
+    if (s.failure) {
+      s.stops = nullptr;
+      s.stepped = t;
+      std::rethrow_exception(s.failure);
+    }
+    if (s.stop_now) {
+      result = Step::fault;
+      break;
+    }
+    if (z80ex_doing_halt(cpu)) {
+      result = Step::halted;
+      break;
+    }
+    if (s.stop_requested) {
+      s.stop_requested = false;
+      if (z80ex_last_op_type(cpu) == 0) {
+        stopped = true;
+        break;
+      }
+      s.stop_requested = true;  // after the prefix, the instruction it modifies
+      s.attention = true;
+    }
+  }
+  s.stepped = t;
+  s.stops = nullptr;
+  if (result == Step::ran && !stopped && s.stepped >= s.limit) result = Step::time_limit;
+  return result;
+}
+
+void Board::stop_after_step() {
+  state_->stop_requested = true;
+  state_->attention = true;
 }
 
 std::uint64_t Board::tstates() const { return state_->stepped; }
@@ -432,6 +502,7 @@ Board::Registers Board::registers() const {
 }
 
 std::uint16_t Board::pc() const { return z80ex_get_reg(state_->cpu, regPC); }
+std::uint16_t Board::instruction_pc() const { return state_->instruction_pc; }
 std::uint16_t Board::sp() const { return z80ex_get_reg(state_->cpu, regSP); }
 std::int32_t Board::line_at(std::uint16_t address) const { return state_->line_at[address]; }
 

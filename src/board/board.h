@@ -117,6 +117,13 @@ class Board {
   /// Runs one whole instruction (a prefix with the opcode it modifies). `fault` once an
   /// error stopped the program (every later call too), `time_limit` from the limit on.
   Step step();
+  /// Runs whole instructions, as fast as run(), until the next one starts at an address
+  /// whose byte in `stops` (65536 of them) is nonzero, the T-states reach `until`, the
+  /// program ends, or a listener called stop_after_step(). `stopped` tells the first and
+  /// the last from reaching `until`. The instruction at a stop address has not run.
+  Step run_until(const std::uint8_t* stops, std::uint64_t until, bool& stopped);
+  /// From a listener during run_until(): the run stops once this instruction is over.
+  void stop_after_step();
   /// The T-states since start().
   std::uint64_t tstates() const;
   /// The Z80's registers as they stand between two instructions.
@@ -125,6 +132,9 @@ class Board {
   };
   Registers registers() const;
   std::uint16_t pc() const;
+  /// The address of the instruction running (its prefix's, after a prefix); from a
+  /// listener, the one doing the output or the input.
+  std::uint16_t instruction_pc() const;
   std::uint16_t sp() const;
   /// The BASIC line of the code at `address`: 0 for a routine or unnamed bytes, -1 outside
   /// the program image.

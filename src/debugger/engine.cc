@@ -22,10 +22,13 @@ Engine::Engine(board::Board& board, const AddressMap& map) : board_(board), map_
   code_lines_.erase(std::unique(code_lines_.begin(), code_lines_.end()), code_lines_.end());
   ports_now_.fill(-1);
   ports_at_stop_.fill(-1);
+  look_map_ = line_start_;
   board.add_listener(*this);
 }
 
 void Engine::output(const board::PortEvent& event) {
+  // The instruction doing the output is the last one fetched.
+  output_pc_ = board_.instruction_pc();
   const int before = ports_now_[event.port];
   ports_now_[event.port] = event.value;
   if (port_hit_ != 0 || before == event.value) return;
@@ -34,6 +37,8 @@ void Engine::output(const board::PortEvent& event) {
     // A port never written reads as all LEDs off for a bit's breakpoint.
     if (b.bit >= 0 && ((std::max(before, 0) ^ event.value) >> b.bit & 1) == 0) continue;
     port_hit_ = b.id;
+    port_line_ = line_of_instruction(output_pc_);
+    board_.stop_after_step();
     return;
   }
 }
@@ -124,12 +129,23 @@ std::optional<Stop> Engine::run(const std::function<bool()>& poll) {
   if (ended_) return make_stop(end_reason_);
   std::uint64_t next_poll = board_.tstates() + kPollSlice;
   for (;;) {
-    const std::uint16_t pc = board_.pc();
+    std::uint16_t pc = board_.pc();
     if (moved_) {
       if (stop_at_[pc] != 0) return make_stop(Reason::breakpoint, stop_at_[pc]);
       if (line_start_[pc] != 0 && reached(pc)) return make_stop(Reason::step);
     }
-    const board::Board::Step step = board_.step();
+    // One instruction alone: the first of a goal, one at an address to stop at that is
+    // no stop, or every one while a variable is watched. Otherwise the board runs on
+    // to the next address to look at.
+    bool stopped = false;
+    board::Board::Step step = board::Board::Step::ran;
+    if (!moved_ || !watched_.empty() || (goal_ == Goal::proceed ? break_map_[pc] : look_map_[pc]) != 0) {
+      step = board_.step();
+    } else {
+      step =
+          board_.run_until(goal_ == Goal::proceed ? break_map_.data() : look_map_.data(), next_poll, stopped);
+      pc = 0;
+    }
     moved_ = true;
     if (step != board::Board::Step::ran) {
       switch (step) {
@@ -141,7 +157,7 @@ std::optional<Stop> Engine::run(const std::function<bool()>& poll) {
     if (port_hit_ != 0) {
       const int id = port_hit_;
       port_hit_ = 0;
-      return make_stop(Reason::port, id, line_of_instruction(pc));
+      return make_stop(Reason::port, id, port_line_);
     }
     if (!watched_.empty())
       if (const int id = changed_watch(); id != 0)
@@ -210,10 +226,14 @@ std::vector<Frame> Engine::frames() const {
 
 void Engine::rebuild() {
   std::fill(stop_at_.begin(), stop_at_.end(), 0);
+  std::fill(break_map_.begin(), break_map_.end(), 0);
+  look_map_ = line_start_;
   watched_.clear();
   for (auto b = breakpoints_.rbegin(); b != breakpoints_.rend(); ++b) {
-    if (b->kind == Breakpoint::Kind::line || b->kind == Breakpoint::Kind::sub)
+    if (b->kind == Breakpoint::Kind::line || b->kind == Breakpoint::Kind::sub) {
       stop_at_[b->address] = static_cast<std::uint16_t>(b->id);
+      break_map_[b->address] = look_map_[b->address] = 1;
+    }
     if (b->kind == Breakpoint::Kind::variable) watched_.push_back({b->address, board_.memory()[b->address]});
   }
 }

@@ -135,6 +135,8 @@ class Engine : private board::BoardListener {
   const AddressMap& map_;
   std::vector<std::uint8_t> line_start_ = std::vector<std::uint8_t>(65536, 0);
   std::vector<std::uint16_t> stop_at_ = std::vector<std::uint16_t>(65536, 0);  // breakpoints there
+  std::vector<std::uint8_t> break_map_ = std::vector<std::uint8_t>(65536, 0);  // breakpoint addresses
+  std::vector<std::uint8_t> look_map_;  // line starts and breakpoint addresses
   std::vector<std::int64_t> code_lines_;
   std::vector<Breakpoint> breakpoints_;
   std::vector<std::pair<std::uint16_t, std::uint8_t>> watched_;  // address, last value
@@ -144,6 +146,8 @@ class Engine : private board::BoardListener {
   std::vector<board::Fault> warnings_;  // since the last stop
   std::optional<board::Fault> error_;   // the fault that ended the program
   int port_hit_ = 0;                    // the port breakpoint an output met
+  std::int64_t port_line_ = 0;          // the line of that output
+  std::uint16_t output_pc_ = 0;
   int next_id_ = 1;
   Goal goal_ = Goal::proceed;
   std::uint16_t goal_sp_ = 0;
