@@ -5,24 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "executable_run.h"
+#include "debugger_programs.h"
 
 namespace basz80::test {
 namespace {
-
-// A wait of 3 units (2 after the decrement), a gosub and an input.
-const char* const kWaitAndSub =
-    "rambottom 32768\nramtop 65535\ndeclare x\ndeclare k\nstart\nx = 1\nwait 3\ngosub accendi\n"
-    "x = x + 1\ninput #2, k\nend\nsub accendi\noutput #1, x\nendsub\n";
-// Three outputs to port 1: 1, 3, 2; bit 1 changes at the second only.
-const char* const kThreeOutputs =
-    "rambottom 32768\ndeclare x\nstart\nx = 1\noutput #1, x\nx = 3\noutput #1, x\nx = 2\noutput #1, x\nend\n";
-// A sub that calls itself until the stack reaches the variable x.
-const char* const kDeepStack =
-    "rambottom 32768\nramtop 32800\ndeclare x\nstart\ngosub giu\nend\nsub giu\nx = x + 1\ngosub "
-    "giu\nendsub\n";
-// Reads port 2 before and after a wait; the scenario sets it to 5 at 1 ms.
-const char* const kButton = "rambottom 32768\ndeclare k\nstart\ninput #2, k\nwait 2\ninput #2, k\nend\n";
 
 struct Session {
   const char* name;
@@ -35,11 +21,7 @@ struct Session {
 class DebuggerTerminal : public ScratchFolderTest, public ::testing::WithParamInterface<Session> {};
 
 TEST_P(DebuggerTerminal, TranscriptIsExact) {
-  write_file(dir_ / "w.bas", kWaitAndSub);
-  write_file(dir_ / "porta.bas", kThreeOutputs);
-  write_file(dir_ / "giu.bas", kDeepStack);
-  write_file(dir_ / "tasto.bas", kButton);
-  write_file(dir_ / "tasto.txt", "1ms 2 5\n");
+  write_debugger_programs(dir_);
   std::vector<std::string> arguments = {"--debug"};
   arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
   arguments.push_back(GetParam().program);

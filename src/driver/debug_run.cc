@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "debugger/engine.h"
 #include "debugger/source.h"
 #include "debugger/terminal.h"
+#include "debugger/trace.h"
 #include "driver/platform.h"
 #include "text/failure.h"
 #include "text/output_file.h"
@@ -51,6 +53,17 @@ int run_debugger(const ToolchainOptions& options, const AssembledProgram& progra
   debugger::Engine engine(board, program.map);
   const debugger::SourceText source = read_source(printer.source());
 
+  if (options.trace) {
+    // A trace into a file replaces it whole, once the run is over.
+    std::optional<OutputFile> file;
+    if (!options.trace_file.empty()) file.emplace(options.trace_file);
+    board::CheckedStream out(file ? file->file() : stdout);
+    const debugger::TraceResult trace =
+        debugger::run_trace(engine, source, out, options.trace_limit, board::led_style_from_environment());
+    check_written(out, file ? options.trace_file.c_str() : "standard output");
+    if (file) file->commit();
+    return trace.last.reason == debugger::Reason::fault ? 1 : 0;
+  }
   board::CheckedStream out(stdout);
   debugger::TerminalSettings settings;
   settings.echo = !is_terminal(stdin);
