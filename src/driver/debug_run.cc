@@ -1,6 +1,7 @@
 #include "driver/debug_run.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <span>
@@ -9,10 +10,15 @@
 #include "board/board.h"
 #include "board/inputs.h"
 #include "board/report.h"
+#include "assembler/layout.h"
+#include "debugger/dap.h"
 #include "debugger/engine.h"
 #include "debugger/source.h"
 #include "debugger/terminal.h"
 #include "debugger/trace.h"
+#include "driver/compile.h"
+#include "driver/file_names.h"
+#include "driver/outputs.h"
 #include "driver/platform.h"
 #include "text/failure.h"
 #include "text/output_file.h"
@@ -71,6 +77,69 @@ int run_debugger(const ToolchainOptions& options, const AssembledProgram& progra
   run_terminal(engine, source, stdin, out, settings);
   check_written(out, "standard output");
   return 0;
+}
+
+int run_dap(const CommandLine& command_line) {
+  MessagePrinter printer(stderr, command_line.options);
+  const Options& options = command_line.options;
+  const debugger::Launcher launcher = [&](const debugger::LaunchRequest& launch) {
+    const std::string name = launch.program.empty() ? command_line.name_text : launch.program;
+    if (name.empty()) throw CompileError("launch vuole \"program\": il file .bas da eseguire", kNoLine);
+    const FileNames files = resolve_file_names(name);
+    printer.set_source(files.source);
+    ToolchainOptions tools = command_line.tools;
+    tools.clock_mhz = launch.clock_mhz;
+    tools.time_seconds = launch.time_seconds;
+    tools.scenario = launch.scenario;
+    tools.port_values = launch.ports;
+    bool reported = false;  // the failure's message is already on its way to the editor
+    try {
+      check_outputs(files, tools, output_base(files));
+      const CompileResult result = compile_file(files.source, files.listing, options, &printer);
+      reported = true;
+      if (!result.ok) {
+        printer.report(*result.failure);
+        throw CompileError(result.message, kNoLine);
+      }
+      if (stop_for_warnings(printer, options))
+        throw CompileError("il programma non va sulla scheda: ci sono avvisi trattati come errori", kNoLine);
+      reported = false;
+      auto launched = std::make_unique<debugger::Launched>();
+      launched->program =
+          assemble(result.program, result.facts, Addresses::per_line, AssemblerSettings::from_environment());
+      for (const Diagnostic& warning : check_layout(launched->program.map, result.facts)) printer.report(warning);
+      if (stop_for_warnings(printer, options))
+        throw CompileError("il programma non va sulla scheda: ci sono avvisi trattati come errori", kNoLine);
+      // Editors name sources by their absolute path.
+      launched->source = read_source(files.source);
+      launched->source.name = std::filesystem::absolute(files.source).lexically_normal().string();
+      board::BoardConfig config;
+      config.clock_mhz = tools.clock_mhz;
+      config.time_limit_seconds = tools.time_seconds;
+      const std::string& image = launched->program.image;
+      launched->board = std::make_unique<board::Board>(
+          launched->program.map,
+          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()), config);
+      for (const std::string& setting : tools.port_values) {
+        const auto [port, value] = board::parse_port_setting(setting);
+        launched->board->inputs().set_constant(port, value);
+      }
+      if (!tools.scenario.empty()) launched->board->inputs().add(board::read_scenario(tools.scenario));
+      launched->listeners.push_back(std::make_unique<board::ReportFaults>(printer));
+      launched->board->add_listener(*launched->listeners.back());
+      launched->engine = std::make_unique<debugger::Engine>(*launched->board, launched->program.map);
+      return launched;
+    } catch (const CompileError& error) {
+      // The editor's console shows the message as --run would print it.
+      if (!reported) printer.report(diagnostic_of(error, files.source, kNoLine));
+      throw;
+    }
+  };
+  debugger::DapServer dap(0, 1, launcher);
+  printer.divert([&dap](const std::string& line) { dap.output(line, "stderr"); });
+  const int status = dap.serve();
+  printer.divert({});
+  return status;
 }
 
 void write_sld(const ToolchainOptions&, const AssembledProgram&, const MessagePrinter&) {}

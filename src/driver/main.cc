@@ -10,6 +10,7 @@
 #include "driver/command_line.h"
 #include "driver/compile.h"
 #include "driver/console.h"
+#include "driver/debug_run.h"
 #include "driver/file_names.h"
 #include "driver/messages.h"
 #include "driver/outputs.h"
@@ -83,6 +84,9 @@ int run(const basz80::CommandLine& command_line) {
     std::puts("basz80 " BASZ80_VERSION);
     return standard_output_written() ? 0 : 1;
   }
+
+  // The editor names the program in its launch request.
+  if (command_line.tools.dap) return run_dap(command_line);
 
   ColourReset colours;
   Console console{stdin, stdout};

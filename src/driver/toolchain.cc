@@ -17,10 +17,10 @@
 #include "text/output_file.h"
 #include "text/text.h"
 
+#include "driver/debug_run.h"
 #if BASZ80_HAS_BOARD
 #include "board/inputs.h"
 #include "driver/board_run.h"
-#include "driver/debug_run.h"
 #endif
 
 namespace basz80 {
@@ -55,6 +55,11 @@ void remove_stale(const std::string& path) {
 }  // namespace
 
 bool has_board() { return BASZ80_HAS_BOARD != 0; }
+
+#if !BASZ80_HAS_BOARD
+// The command line refuses --dap in a build without the board before this is reached.
+int run_dap(const CommandLine&) { return 1; }
+#endif
 
 void remove_outputs(const ToolchainOptions& options, const std::string& base) {
   if (options.hex) remove_stale(base + ".hex");
