@@ -245,7 +245,8 @@ struct DapServer::State {
       launch.clock_mhz = args["clock"];
     }
     if (args.contains("time")) {
-      if (!args["time"].is_number()) throw BadRequest{"\"time\" è il tempo simulato massimo in secondi, un numero"};
+      if (!args["time"].is_number())
+        throw BadRequest{"\"time\" è il tempo simulato massimo in secondi, un numero"};
       launch.time_seconds = args["time"];
     }
     if (args.contains("input")) {
@@ -300,11 +301,13 @@ struct DapServer::State {
     const bool ours = path.empty() || same_file(path, source_path());
     for (const std::int64_t line : lines) {
       if (!ours) {
-        out.push_back({{"verified", false}, {"line", line}, {"message", path + " non è il sorgente del programma"}});
+        out.push_back(
+            {{"verified", false}, {"line", line}, {"message", path + " non è il sorgente del programma"}});
         continue;
       }
-      out.push_back(breakpoint_json(engine().break_at_line(line), line,
-                                    "nessuna riga con codice dalla riga " + std::to_string(line) + " in poi"));
+      out.push_back(
+          breakpoint_json(engine().break_at_line(line), line,
+                          "nessuna riga con codice dalla riga " + std::to_string(line) + " in poi"));
     }
     respond(request, {{"breakpoints", out}});
   }
@@ -365,16 +368,18 @@ struct DapServer::State {
     } else if (reference == kPorts) {
       for (int p = 0; p < 256; ++p)
         if (e.port_value(static_cast<std::uint8_t>(p)) >= 0)
-          out.push_back({{"name", "porta " + std::to_string(p)},
-                         {"value", value_text(static_cast<unsigned>(e.port_value(static_cast<std::uint8_t>(p))), 2) +
-                                       "  " +
-                                       board::format_leds(static_cast<std::uint8_t>(e.port_value(static_cast<std::uint8_t>(p))),
-                                                          board::LedStyle::lights)},
-                         {"variablesReference", 0}});
+          out.push_back(
+              {{"name", "porta " + std::to_string(p)},
+               {"value",
+                value_text(static_cast<unsigned>(e.port_value(static_cast<std::uint8_t>(p))), 2) + "  " +
+                    board::format_leds(static_cast<std::uint8_t>(e.port_value(static_cast<std::uint8_t>(p))),
+                                       board::LedStyle::lights)},
+               {"variablesReference", 0}});
     } else if (reference == kRegisters) {
       const board::Board::Registers r = e.board().registers();
-      const std::pair<const char*, unsigned> rows[] = {{"AF", r.af}, {"BC", r.bc}, {"DE", r.de}, {"HL", r.hl},
-                                                       {"IX", r.ix}, {"IY", r.iy}, {"SP", r.sp}, {"PC", r.pc}};
+      const std::pair<const char*, unsigned> rows[] = {{"AF", r.af}, {"BC", r.bc}, {"DE", r.de},
+                                                       {"HL", r.hl}, {"IX", r.ix}, {"IY", r.iy},
+                                                       {"SP", r.sp}, {"PC", r.pc}};
       for (const auto& [name, value] : rows)
         out.push_back({{"name", name}, {"value", value_text(value, 4)}, {"variablesReference", 0}});
     } else {
@@ -422,15 +427,17 @@ struct DapServer::State {
     const std::string command = request["command"];
     try {
       if (command == "initialize") {
-        respond(request, {{"supportsConfigurationDoneRequest", true},
-                          {"supportsFunctionBreakpoints", true},
-                          {"supportsEvaluateForHovers", true},
-                          {"supportsTerminateRequest", true},
-                          {"exceptionBreakpointFilters",
-                           json::array({{{"filter", kFaultFilter},
-                                         {"label", "Errori della scheda"},
-                                         {"description", "scrittura sul codice, stack sulle variabili, uscita dal codice"},
-                                         {"default", true}}})}});
+        respond(
+            request,
+            {{"supportsConfigurationDoneRequest", true},
+             {"supportsFunctionBreakpoints", true},
+             {"supportsEvaluateForHovers", true},
+             {"supportsTerminateRequest", true},
+             {"exceptionBreakpointFilters",
+              json::array({{{"filter", kFaultFilter},
+                            {"label", "Errori della scheda"},
+                            {"description", "scrittura sul codice, stack sulle variabili, uscita dal codice"},
+                            {"default", true}}})}});
       } else if (command == "launch") {
         launch(request);
       } else if (command == "setBreakpoints") {
@@ -449,9 +456,12 @@ struct DapServer::State {
         stack_trace(request);
       } else if (command == "scopes") {
         need_program();
-        respond(request, {{"scopes", json::array({{{"name", "Variabili"}, {"variablesReference", kVariables}, {"expensive", false}},
-                                                  {{"name", "Porte"}, {"variablesReference", kPorts}, {"expensive", false}},
-                                                  {{"name", "Registri"}, {"variablesReference", kRegisters}, {"expensive", false}}})}});
+        respond(request,
+                {{"scopes",
+                  json::array(
+                      {{{"name", "Variabili"}, {"variablesReference", kVariables}, {"expensive", false}},
+                       {{"name", "Porte"}, {"variablesReference", kPorts}, {"expensive", false}},
+                       {{"name", "Registri"}, {"variablesReference", kRegisters}, {"expensive", false}}})}});
       } else if (command == "variables") {
         need_program();
         const json& args = arguments(request);

@@ -7,10 +7,10 @@
 #include <span>
 #include <sstream>
 
+#include "assembler/layout.h"
 #include "board/board.h"
 #include "board/inputs.h"
 #include "board/report.h"
-#include "assembler/layout.h"
 #include "debugger/dap.h"
 #include "debugger/engine.h"
 #include "debugger/source.h"
@@ -107,7 +107,8 @@ int run_dap(const CommandLine& command_line) {
       auto launched = std::make_unique<debugger::Launched>();
       launched->program =
           assemble(result.program, result.facts, Addresses::per_line, AssemblerSettings::from_environment());
-      for (const Diagnostic& warning : check_layout(launched->program.map, result.facts)) printer.report(warning);
+      for (const Diagnostic& warning : check_layout(launched->program.map, result.facts))
+        printer.report(warning);
       if (stop_for_warnings(printer, options))
         throw CompileError("il programma non va sulla scheda: ci sono avvisi trattati come errori", kNoLine);
       // Editors name sources by their absolute path.
@@ -119,7 +120,8 @@ int run_dap(const CommandLine& command_line) {
       const std::string& image = launched->program.image;
       launched->board = std::make_unique<board::Board>(
           launched->program.map,
-          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()), config);
+          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()),
+          config);
       for (const std::string& setting : tools.port_values) {
         const auto [port, value] = board::parse_port_setting(setting);
         launched->board->inputs().set_constant(port, value);

@@ -9,6 +9,7 @@
 #include "assembler/layout.h"
 #include "assembler/map_text.h"
 #include "core/compilation.h"
+#include "driver/debug_run.h"
 #include "driver/messages.h"
 #include "support/routines.h"
 #include "text/failure.h"
@@ -16,8 +17,6 @@
 #include "text/number_reader.h"
 #include "text/output_file.h"
 #include "text/text.h"
-
-#include "driver/debug_run.h"
 #if BASZ80_HAS_BOARD
 #include "board/inputs.h"
 #include "driver/board_run.h"
