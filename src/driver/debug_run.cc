@@ -13,6 +13,7 @@
 #include "board/report.h"
 #include "debugger/dap.h"
 #include "debugger/engine.h"
+#include "debugger/sld.h"
 #include "debugger/source.h"
 #include "debugger/terminal.h"
 #include "debugger/trace.h"
@@ -144,6 +145,12 @@ int run_dap(const CommandLine& command_line) {
   return status;
 }
 
-void write_sld(const ToolchainOptions&, const AssembledProgram&, const MessagePrinter&) {}
+void write_sld(const ToolchainOptions& options, const AssembledProgram& program,
+               const MessagePrinter& printer) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(program.image.data());
+  write_whole_file(options.sld,
+                   debugger::sld_text(program.map, std::span<const std::uint8_t>(bytes, program.image.size()),
+                                      printer.source()));
+}
 
 }  // namespace basz80
