@@ -156,8 +156,8 @@ class DebuggerDap : public ScratchFolderTest {
   json source(const char* name) const { return {{"name", name}, {"path", path(name)}}; }
 
   // initialize, launch, the initialized event.
-  void open(DapClient& dap, const char* program, json launch = json::object()) {
-    const int init = dap.request("initialize", {{"adapterID", "basz80"}, {"linesStartAt1", true}});
+  void open(DapClient& dap, const char* program, json launch = json::object(), bool lines_from_1 = true) {
+    const int init = dap.request("initialize", {{"adapterID", "basz80"}, {"linesStartAt1", lines_from_1}});
     const json capabilities = dap.response(init);
     EXPECT_EQ(capabilities["success"], true);
     EXPECT_EQ(capabilities["body"]["supportsConfigurationDoneRequest"], true);
@@ -335,6 +335,25 @@ TEST_F(DebuggerDap, PauseStopsARunningProgram) {
   seq = dap.request("disconnect");
   EXPECT_EQ(dap.receive(), ok(seq, "disconnect"));
   EXPECT_EQ(dap.status(), 0);
+}
+
+TEST_F(DebuggerDap, LinesCountedFromZeroAsTheEditorSaidAtInitialize) {
+  DapClient dap(dir_);
+  open(dap, "w.bas", {{"stopOnEntry", true}}, false);
+  int seq = dap.request("setBreakpoints",
+                        {{"source", {{"path", path("w.bas")}}}, {"breakpoints", {{{"line", 6}}}}});
+  EXPECT_EQ(
+      dap.receive(),
+      ok(seq, "setBreakpoints",
+         {{"breakpoints", {{{"id", 1}, {"verified", true}, {"line", 6}, {"source", source("w.bas")}}}}}));
+  seq = dap.request("configurationDone");
+  EXPECT_EQ(dap.receive(), ok(seq, "configurationDone"));
+  EXPECT_EQ(dap.event(), stopped("entry"));
+  seq = dap.request("continue", {{"threadId", 1}});
+  EXPECT_EQ(dap.receive(), ok(seq, "continue", {{"allThreadsContinued", true}}));
+  EXPECT_EQ(dap.event(), stopped("breakpoint", {{"hitBreakpointIds", {1}}}));
+  seq = dap.request("stackTrace", {{"threadId", 1}});
+  EXPECT_EQ(dap.receive()["body"]["stackFrames"][0]["line"], 6);  // line 7, wait 3
 }
 
 TEST_F(DebuggerDap, ALaunchThatCannotCompileIsRefused) {

@@ -67,6 +67,8 @@ struct DapServer::State {
   bool stop_on_faults = true;
   bool stop_on_entry = false;
   bool done = false;
+  // 1 when the editor counts lines from 0 (initialize's linesStartAt1 false).
+  std::int64_t line_shift = 0;
 
   State(int i, int o, Launcher l) : in(i), out(o), launcher(std::move(l)) {}
 
@@ -272,8 +274,8 @@ struct DapServer::State {
   }
 
   json breakpoint_json(const std::optional<Breakpoint>& b, std::int64_t asked, const std::string& missing) {
-    if (!b) return {{"verified", false}, {"line", asked}, {"message", missing}};
-    json out = {{"id", b->id}, {"verified", true}, {"line", b->line}, {"source", source_json()}};
+    if (!b) return {{"verified", false}, {"line", asked - line_shift}, {"message", missing}};
+    json out = {{"id", b->id}, {"verified", true}, {"line", b->line - line_shift}, {"source", source_json()}};
     if (b->kind == Breakpoint::Kind::line && b->asked_line != b->line)
       out["message"] = "la riga " + std::to_string(b->asked_line) + " non ha codice: si ferma alla riga " +
                        std::to_string(b->line);
@@ -289,10 +291,11 @@ struct DapServer::State {
       for (const json& b : args["breakpoints"]) {
         if (!b.is_object() || !b.contains("line") || !b["line"].is_number_integer())
           throw BadRequest{"ogni punto di arresto vuole \"line\", un numero"};
-        lines.push_back(b["line"]);
+        lines.push_back(b["line"].get<std::int64_t>() + line_shift);
       }
     } else if (args.contains("lines") && args["lines"].is_array()) {
-      for (const json& line : args["lines"]) lines.push_back(line.get<std::int64_t>());
+      for (const json& line : args["lines"])
+        if (line.is_number_integer()) lines.push_back(line.get<std::int64_t>() + line_shift);
     }
     std::string path;
     if (args.contains("source") && args["source"].is_object()) path = args["source"].value("path", "");
@@ -301,8 +304,9 @@ struct DapServer::State {
     const bool ours = path.empty() || same_file(path, source_path());
     for (const std::int64_t line : lines) {
       if (!ours) {
-        out.push_back(
-            {{"verified", false}, {"line", line}, {"message", path + " non è il sorgente del programma"}});
+        out.push_back({{"verified", false},
+                       {"line", line - line_shift},
+                       {"message", path + " non è il sorgente del programma"}});
         continue;
       }
       out.push_back(
@@ -354,7 +358,7 @@ struct DapServer::State {
       frames.push_back({{"id", i + 1},
                         {"name", chain[i].sub.empty() ? "programma principale" : chain[i].sub},
                         {"source", source_json()},
-                        {"line", chain[i].line},
+                        {"line", chain[i].line - line_shift},
                         {"column", 1}});
     respond(request, {{"stackFrames", frames}, {"totalFrames", chain.size()}});
   }
@@ -427,6 +431,8 @@ struct DapServer::State {
     const std::string command = request["command"];
     try {
       if (command == "initialize") {
+        const json& args = arguments(request);
+        if (args.contains("linesStartAt1") && args["linesStartAt1"] == false) line_shift = 1;
         respond(
             request,
             {{"supportsConfigurationDoneRequest", true},
