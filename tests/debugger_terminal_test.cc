@@ -1,6 +1,10 @@
 // basz80 --debug through a pipe: whole sessions, commands on standard input, the
 // transcript on standard output compared whole.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -370,6 +374,57 @@ TEST_F(ScratchFolderTest, DebuggerHelpNamesEveryCommand) {
                            "d, togli", "l, elenca", "v, variabili", "p, porte", "t, tempo", "w, dove",
                            "reg, registri", "h, aiuto", "q, esci"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+// Ctrl-C while the program runs pauses it at the prompt; the session goes on.
+TEST_F(ScratchFolderTest, DebuggerInterruptPausesARunningProgram) {
+  fs::copy_file(fs::path(BASZ80_EXAMPLES_DIR) / "blink.bas", dir_ / "blink.bas");
+  int to_child[2];
+  int from_child[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(from_child), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(127);
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    close(to_child[1]);
+    close(from_child[0]);
+    setenv("NO_COLOR", "1", 1);
+    execl(BASZ80_EXE, BASZ80_EXE, "--debug", "--time", "10000", "blink", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  // Reads until `text` has come, the output ends or ten seconds pass without a byte.
+  std::string out;
+  auto read_until = [&](const std::string& text) {
+    char chunk[4096];
+    while (out.find(text) == std::string::npos) {
+      pollfd fd{from_child[0], POLLIN, 0};
+      if (poll(&fd, 1, 10'000) <= 0) break;
+      const ssize_t n = read(from_child[0], chunk, sizeof chunk);
+      if (n <= 0) break;
+      out.append(chunk, static_cast<std::size_t>(n));
+    }
+  };
+  read_until("(basz80) ");
+  ASSERT_EQ(write(to_child[1], "c\n", 2), 2);
+  read_until("(basz80) c\n");
+  kill(pid, SIGINT);
+  read_until("fermato a richiesta");
+  ASSERT_EQ(write(to_child[1], "q\n", 2), 2);
+  close(to_child[1]);
+  read_until("\x04");  // to the end
+  close(from_child[0]);
+  int status = 0;
+  for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10'000);
+  if (waitpid(pid, nullptr, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  EXPECT_NE(out.find("  fermato a richiesta\n  tempo "), std::string::npos) << out;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -131,11 +131,8 @@ class Dialogue {
       return;
     }
     engine_.go(goal);
-    // Ctrl-C pauses the program instead of ending the session.
     g_pause_requested = 0;
-    void (*previous)(int) = std::signal(SIGINT, request_pause);
     std::optional<Stop> stop = engine_.run([] { return g_pause_requested != 0; });
-    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
     if (!stop) stop = engine_.pause();
     show(*stop);
   }
@@ -233,6 +230,11 @@ class Dialogue {
 
 void run_terminal(Engine& engine, const SourceText& source, std::FILE* in, board::CheckedStream& out,
                   const TerminalSettings& settings) {
+  // Ctrl-C pauses a running program and is ignored at the prompt, for the whole session.
+  struct PauseOnInterrupt {
+    void (*previous)(int) = std::signal(SIGINT, request_pause);
+    ~PauseOnInterrupt() { std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous); }
+  } pause_on_interrupt;
   Dialogue dialogue(engine, source, out, settings);
   dialogue.show(engine.start());
   std::vector<std::string> last;
@@ -248,7 +250,11 @@ void run_terminal(Engine& engine, const SourceText& source, std::FILE* in, board
       return;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (settings.echo) out.line(escape_control_bytes(line));
+    if (settings.echo) {
+      // Out before the command runs, so that whoever drives the pipe sees it taken.
+      out.line(escape_control_bytes(line));
+      out.flush();
+    }
     std::vector<std::string> words = words_of(line);
     if (words.empty()) words = last;
     if (words.empty()) continue;

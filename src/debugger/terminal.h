@@ -22,7 +22,7 @@ extern const char* const kTerminalHelp;
 
 /// Runs the dialogue on `engine` (not started) until `esci` or the end of `in`.
 /// Writes to `out`; returns when the user leaves or `out` fails. Ctrl-C while the
-/// program runs pauses it.
+/// program runs pauses it; at the prompt it does nothing (q or the end of `in` leaves).
 void run_terminal(Engine& engine, const SourceText& source, std::FILE* in, board::CheckedStream& out,
                   const TerminalSettings& settings);
 
