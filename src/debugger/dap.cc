@@ -69,6 +69,8 @@ struct DapServer::State {
   bool done = false;
   // 1 when the editor counts lines from 0 (initialize's linesStartAt1 false).
   std::int64_t line_shift = 0;
+  // The source's path as the editor last wrote it; empty for the absolute path.
+  std::string client_path;
 
   State(int i, int o, Launcher l) : in(i), out(o), launcher(std::move(l)) {}
 
@@ -163,7 +165,7 @@ struct DapServer::State {
   std::string source_path() const { return launched->source.name; }
 
   json source_json() const {
-    const std::string& path = launched->source.name;
+    const std::string& path = client_path.empty() ? launched->source.name : client_path;
     const std::size_t slash = path.find_last_of('/');
     return {{"name", slash == std::string::npos ? path : path.substr(slash + 1)}, {"path", path}};
   }
@@ -302,6 +304,7 @@ struct DapServer::State {
     engine().remove_all({Breakpoint::Kind::line});
     json out = json::array();
     const bool ours = path.empty() || same_file(path, source_path());
+    if (ours && !path.empty()) client_path = path;
     for (const std::int64_t line : lines) {
       if (!ours) {
         out.push_back({{"verified", false},
