@@ -340,12 +340,13 @@ TEST_F(DebuggerDap, PauseStopsARunningProgram) {
 TEST_F(DebuggerDap, LinesCountedFromZeroAsTheEditorSaidAtInitialize) {
   DapClient dap(dir_);
   open(dap, "w.bas", {{"stopOnEntry", true}}, false);
-  int seq = dap.request("setBreakpoints",
-                        {{"source", {{"path", path("w.bas")}}}, {"breakpoints", {{{"line", 6}}}}});
-  EXPECT_EQ(
-      dap.receive(),
-      ok(seq, "setBreakpoints",
-         {{"breakpoints", {{{"id", 1}, {"verified", true}, {"line", 6}, {"source", source("w.bas")}}}}}));
+  // The path as the editor writes it comes back in every source.
+  const std::string typed = fs::absolute(dir_).string() + "/./w.bas";
+  const json as_typed = {{"name", "w.bas"}, {"path", typed}};
+  int seq = dap.request("setBreakpoints", {{"source", {{"path", typed}}}, {"breakpoints", {{{"line", 6}}}}});
+  EXPECT_EQ(dap.receive(),
+            ok(seq, "setBreakpoints",
+               {{"breakpoints", {{{"id", 1}, {"verified", true}, {"line", 6}, {"source", as_typed}}}}}));
   seq = dap.request("configurationDone");
   EXPECT_EQ(dap.receive(), ok(seq, "configurationDone"));
   EXPECT_EQ(dap.event(), stopped("entry"));
@@ -353,7 +354,9 @@ TEST_F(DebuggerDap, LinesCountedFromZeroAsTheEditorSaidAtInitialize) {
   EXPECT_EQ(dap.receive(), ok(seq, "continue", {{"allThreadsContinued", true}}));
   EXPECT_EQ(dap.event(), stopped("breakpoint", {{"hitBreakpointIds", {1}}}));
   seq = dap.request("stackTrace", {{"threadId", 1}});
-  EXPECT_EQ(dap.receive()["body"]["stackFrames"][0]["line"], 6);  // line 7, wait 3
+  const json frames = dap.receive()["body"]["stackFrames"];
+  EXPECT_EQ(frames[0]["line"], 6);  // line 7, wait 3
+  EXPECT_EQ(frames[0]["source"], as_typed);
 }
 
 TEST_F(DebuggerDap, ALaunchThatCannotCompileIsRefused) {
