@@ -76,13 +76,14 @@ TEST(DebuggerSldText, LabelsSubsVariablesAndConstants) {
       "rambottom 32768\nstatic led=1\ndeclare x\nstart\nciclo:\ngosub accendi\ngoto ciclo\nsub accendi\n"
       "output #led, x\nendsub\n");
   const std::string sld = debugger::sld_text(program.map, bytes_of(program), "p.bas");
-  EXPECT_EQ(sld.substr(0, sld.find('\n', sld.find('\n') + 1) + 1),
-            "|SLD.data.version|1\n||0|-1|-1|Z|pages.size:65536,pages.count:1,slots.count:1,slots.adr:0\n");
+  EXPECT_EQ(
+      sld.substr(0, sld.find('\n', sld.find('\n') + 1) + 1),
+      "|SLD.data.version|1\np.bas|1||0|-1|-1|Z|pages.size:65536,pages.count:32,slots.count:1,slots.adr:0\n");
   EXPECT_NE(sld.find("p.bas|4||0|0|0|T|\n"), std::string::npos) << sld;
   EXPECT_NE(sld.find("p.bas|5||0|0|3|L|,ciclo\n"), std::string::npos) << sld;
-  EXPECT_NE(sld.find("|F|,accendi\n"), std::string::npos) << sld;
+  EXPECT_NE(sld.find("p.bas|8||0|0|9|L|,accendi\n"), std::string::npos) << sld;
   EXPECT_NE(sld.find("p.bas|3||0|0|32768|L|,x\n"), std::string::npos) << sld;
-  EXPECT_NE(sld.find("|0|-1|1|E|,led\n"), std::string::npos) << sld;
+  EXPECT_NE(sld.find("|0|-1|1|L|,led,,+equ\n"), std::string::npos) << sld;
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 namespace basz80::debugger {
 
-/// The SLD text of a program: a trace record (T) at every instruction start of each
-/// BASIC line, a function record (F) for each label a CALL goes to, a label record (L)
-/// for the other labels and for the variables, an equate record (E) for each constant.
+/// The SLD text of a program: the device model of one 64 KiB slot (Z), a trace record
+/// (T) at every instruction start of each BASIC line, a label record (L) for each label,
+/// sub and variable, and one for each constant as an equate (page -1, "+equ").
 /// `image` holds the bytes from map.image_begin (map.org when unset) on; `source` is
 /// the file the records name.
 std::string sld_text(const AddressMap& map, std::span<const std::uint8_t> image, const std::string& source);
