@@ -337,6 +337,46 @@ TEST_F(DebuggerDap, PauseStopsARunningProgram) {
   EXPECT_EQ(dap.status(), 0);
 }
 
+// A variable and a port as data breakpoints: a stop after the write or the output.
+TEST_F(DebuggerDap, DataBreakpointsOnAVariableAndAPort) {
+  DapClient dap(dir_);
+  open(dap, "porta.bas");
+  int seq = dap.request("dataBreakpointInfo", {{"name", "x"}, {"variablesReference", 1}});
+  EXPECT_EQ(dap.receive(),
+            ok(seq, "dataBreakpointInfo",
+               {{"dataId", "x"}, {"description", "quando cambia x"}, {"accessTypes", {"write"}}}));
+  seq = dap.request("dataBreakpointInfo", {{"name", "zz"}});
+  EXPECT_EQ(dap.receive(),
+            ok(seq, "dataBreakpointInfo",
+               {{"dataId", nullptr}, {"description", "\"zz\" non è una variabile o una porta"}}));
+  seq = dap.request("setDataBreakpoints", {{"breakpoints", {{{"dataId", "porta 1"}}, {{"dataId", "y"}}}}});
+  EXPECT_EQ(dap.receive(),
+            ok(seq, "setDataBreakpoints",
+               {{"breakpoints",
+                 {{{"id", 1}, {"verified", true}},
+                  {{"verified", false}, {"message", "\"y\" non è una variabile o una porta"}}}}}));
+  seq = dap.request("configurationDone");
+  EXPECT_EQ(dap.receive(), ok(seq, "configurationDone"));
+  std::vector<std::string> outputs;
+  EXPECT_EQ(dap.event(&outputs), stopped("data breakpoint", {{"hitBreakpointIds", {1}}}));
+  EXPECT_EQ(outputs.back(),
+            path("porta.bas") +
+                ":6  x = 3\n  punto di arresto 1: la porta 1 è cambiata alla riga 5\n"
+                "  tempo 0.000013 s, 54 cicli\n  cambiate: x 1 (era 0)\n  porta 1: 1  01h  00000001\n");
+  seq = dap.request("setDataBreakpoints", {{"breakpoints", {{{"dataId", "x"}}}}});
+  EXPECT_EQ(dap.receive(),
+            ok(seq, "setDataBreakpoints", {{"breakpoints", {{{"id", 2}, {"verified", true}}}}}));
+  seq = dap.request("continue", {{"threadId", 1}});
+  EXPECT_EQ(dap.receive(), ok(seq, "continue", {{"allThreadsContinued", true}}));
+  EXPECT_EQ(dap.event(&outputs), stopped("data breakpoint", {{"hitBreakpointIds", {2}}}));
+  EXPECT_EQ(outputs.back(),
+            path("porta.bas") +
+                ":7  output #1, x\n  punto di arresto 2: la variabile x è cambiata alla riga 6\n"
+                "  tempo 0.000018 s, 74 cicli\n  cambiate: x 3 (era 1)\n");
+  seq = dap.request("disconnect");
+  EXPECT_EQ(dap.receive(), ok(seq, "disconnect"));
+}
+
 TEST_F(DebuggerDap, LinesCountedFromZeroAsTheEditorSaidAtInitialize) {
   DapClient dap(dir_);
   open(dap, "w.bas", {{"stopOnEntry", true}}, false);

@@ -344,6 +344,58 @@ struct DapServer::State {
     respond(request, {{"breakpoints", out}});
   }
 
+  // A variable, or "porta N", as a data breakpoint names it; empty when it is neither.
+  std::string data_id(const std::string& name) {
+    for (const NamedAddress& v : engine().map().variables)
+      if (v.name == name) return name;
+    std::uint8_t port = 0;
+    if (name.starts_with("porta ") && board::parse_byte(name.substr(6), port))
+      return "porta " + std::to_string(port);
+    return "";
+  }
+
+  void data_breakpoint_info(const json& request) {
+    need_program();
+    const json& args = arguments(request);
+    const std::string name =
+        args.contains("name") && args["name"].is_string() ? args["name"].get<std::string>() : "";
+    const std::string id = data_id(name);
+    if (id.empty()) {
+      respond(request,
+              {{"dataId", nullptr}, {"description", "\"" + name + "\" non è una variabile o una porta"}});
+      return;
+    }
+    respond(request,
+            {{"dataId", id},
+             {"description", id.starts_with("porta ") ? "quando cambia la " + id : "quando cambia " + id},
+             {"accessTypes", json::array({"write"})}});
+  }
+
+  void set_data_breakpoints(const json& request) {
+    need_program();
+    const json& args = arguments(request);
+    engine().remove_all({Breakpoint::Kind::variable, Breakpoint::Kind::port});
+    json out = json::array();
+    if (args.contains("breakpoints") && args["breakpoints"].is_array()) {
+      for (const json& b : args["breakpoints"]) {
+        const std::string id = b.is_object() ? b.value("dataId", "") : "";
+        std::optional<Breakpoint> set;
+        std::uint8_t port = 0;
+        if (id.starts_with("porta ") && board::parse_byte(id.substr(6), port)) {
+          set = engine().break_on_port(port, -1);
+        } else {
+          set = engine().watch(id);
+        }
+        if (set) {
+          out.push_back({{"id", set->id}, {"verified", true}});
+        } else {
+          out.push_back({{"verified", false}, {"message", "\"" + id + "\" non è una variabile o una porta"}});
+        }
+      }
+    }
+    respond(request, {{"breakpoints", out}});
+  }
+
   void set_exception_breakpoints(const json& request) {
     const json& args = arguments(request);
     stop_on_faults = false;
@@ -453,6 +505,10 @@ struct DapServer::State {
         set_breakpoints(request);
       } else if (command == "setFunctionBreakpoints") {
         set_function_breakpoints(request);
+      } else if (command == "dataBreakpointInfo") {
+        data_breakpoint_info(request);
+      } else if (command == "setDataBreakpoints") {
+        set_data_breakpoints(request);
       } else if (command == "setExceptionBreakpoints") {
         set_exception_breakpoints(request);
       } else if (command == "configurationDone") {
