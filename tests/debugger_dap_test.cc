@@ -406,6 +406,9 @@ TEST_F(DebuggerDap, ALaunchThatCannotCompileIsRefused) {
   EXPECT_EQ(dap.response(init)["success"], true);
   int seq = dap.request("stackTrace", {{"threadId", 1}});
   EXPECT_EQ(dap.receive(), refused(seq, "stackTrace", "nessun programma: prima serve la richiesta launch"));
+  seq = dap.request("launch", {{"program", path("rotto.bas")}, {"stopOnEntry", "sì"}});
+  EXPECT_EQ(dap.receive(),
+            refused(seq, "launch", "richiesta non valida: un campo non è del tipo che il protocollo vuole"));
   seq = dap.request("launch", {{"program", path("rotto.bas")}});
   std::vector<json> events;
   const json reply = dap.response(seq, &events);

@@ -94,9 +94,15 @@ struct DapServer::State {
     send({{"type", "event"}, {"event", name}, {"body", std::move(body)}});
   }
 
+  static std::int64_t seq_of(const json& request) {
+    if (request.is_object() && request.contains("seq") && request["seq"].is_number_integer())
+      return request["seq"];
+    return 0;
+  }
+
   void respond(const json& request, json body = json::object()) {
     send({{"type", "response"},
-          {"request_seq", request.value("seq", 0)},
+          {"request_seq", seq_of(request)},
           {"success", true},
           {"command", request.value("command", "")},
           {"body", std::move(body)}});
@@ -106,11 +112,8 @@ struct DapServer::State {
     std::string command;
     if (request.is_object() && request.contains("command") && request["command"].is_string())
       command = request["command"];
-    std::int64_t request_seq = 0;
-    if (request.is_object() && request.contains("seq") && request["seq"].is_number_integer())
-      request_seq = request["seq"];
     send({{"type", "response"},
-          {"request_seq", request_seq},
+          {"request_seq", seq_of(request)},
           {"success", false},
           {"command", command},
           {"message", message},
@@ -555,6 +558,8 @@ struct DapServer::State {
       }
     } catch (const BadRequest& bad) {
       refuse(request, bad.message);
+    } catch (const json::exception&) {
+      refuse(request, "richiesta non valida: un campo non è del tipo che il protocollo vuole");
     }
   }
 
