@@ -376,6 +376,25 @@ TEST_F(ScratchFolderTest, DebuggerHelpNamesEveryCommand) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
+// Stops on a sub, a port bit and a variable, then a continue to the end: the program
+// ends at the very T-state of --run, so the stops took back every instruction they caught.
+TEST_F(ScratchFolderTest, DebuggerStopsLeaveTheTimingOfTheRun) {
+  fs::copy_file(fs::path(BASZ80_EXAMPLES_DIR) / "semaforo.bas", dir_ / "semaforo.bas");
+  const RunResult plain = run({"--run", "semaforo"});
+  EXPECT_NE(
+      plain.out.find("programma terminato (HALT) dopo 4.580 s di tempo simulato, 18321945 cicli di clock\n"),
+      std::string::npos);
+  const RunResult r =
+      run({"--debug", "semaforo"}, "b fase\nb porta 1 bit 0\no durata\nc\nc\nc\nc\nc\nc\nd\nc\n");
+  EXPECT_NE(r.out.find("  programma terminato (HALT)\n  tempo 4.580486 s, 18321945 cicli\n"),
+            std::string::npos)
+      << r.out;
+  const RunResult trace = run({"--trace", "semaforo"});
+  EXPECT_NE(
+      trace.out.find("programma terminato (HALT) dopo 4.580 s di tempo simulato, 18321945 cicli di clock\n"),
+      std::string::npos);
+}
+
 // Ctrl-C while the program runs pauses it at the prompt; the session goes on.
 TEST_F(ScratchFolderTest, DebuggerInterruptPausesARunningProgram) {
   fs::copy_file(fs::path(BASZ80_EXAMPLES_DIR) / "blink.bas", dir_ / "blink.bas");
