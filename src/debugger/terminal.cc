@@ -14,29 +14,6 @@
 
 namespace basz80::debugger {
 
-const char* const kTerminalHelp =
-    "Comandi (forma breve e forma lunga):\n"
-    "  s, passo            esegue la riga e si ferma alla prossima (wait e gosub in un passo solo)\n"
-    "  e, entra            come passo, ma entra nella sub di un gosub\n"
-    "  r, ritorna          esegue fino alla fine della sub e si ferma dopo il suo gosub\n"
-    "  c, continua         esegue fino a un punto di arresto o alla fine del programma\n"
-    "  b, ferma RIGA       punto di arresto su una riga (o sulla prima riga con codice dopo)\n"
-    "  b, ferma SUB        punto di arresto sulla prima riga di una sub o di un'etichetta\n"
-    "  b, ferma porta P    si ferma quando un'uscita cambia la porta P\n"
-    "  b, ferma porta P bit N   si ferma quando cambia il bit N (da 0 a 7) della porta P\n"
-    "  o, osserva VAR      si ferma quando cambia il valore della variabile VAR\n"
-    "  b, ferma            elenca i punti di arresto\n"
-    "  d, togli N          toglie il punto di arresto N; senza numero li toglie tutti\n"
-    "  l, elenca [RIGA]    le righe del sorgente attorno alla riga corrente (o a RIGA)\n"
-    "  v, variabili        il valore di ogni variabile\n"
-    "  p, porte            il valore delle porte scritte e di quelle d'ingresso\n"
-    "  t, tempo            il tempo simulato\n"
-    "  w, dove             la catena dei gosub fino alla riga corrente\n"
-    "  reg, registri       i registri dello Z80\n"
-    "  h, aiuto            questo elenco\n"
-    "  q, esci             termina la sessione\n"
-    "Una riga vuota ripete l'ultimo comando. Ctrl-C ferma il programma in esecuzione.\n";
-
 namespace {
 
 // Set by Ctrl-C while the program runs: the run pauses at the next look.
@@ -46,13 +23,32 @@ extern "C" void request_pause(int) { g_pause_requested = 1; }
 struct Command {
   const char* brief;
   const char* name;
+  const char* arguments;  ///< as aiuto shows them after the name
+  const char* what;
 };
 
-// The commands and their two names; the words of the prompt come from here.
+// The commands, their two names and their line of aiuto; a command with several forms
+// has a row for each.
 constexpr Command kCommands[] = {
-    {"s", "passo"},   {"e", "entra"}, {"r", "ritorna"},    {"c", "continua"},  {"b", "ferma"},
-    {"o", "osserva"}, {"d", "togli"}, {"l", "elenca"},     {"v", "variabili"}, {"p", "porte"},
-    {"t", "tempo"},   {"w", "dove"},  {"reg", "registri"}, {"h", "aiuto"},     {"q", "esci"},
+    {"s", "passo", "", "esegue la riga e si ferma alla prossima (wait e gosub in un passo solo)"},
+    {"e", "entra", "", "come passo, ma entra nella sub di un gosub"},
+    {"r", "ritorna", "", "esegue fino alla fine della sub e si ferma dopo il suo gosub"},
+    {"c", "continua", "", "esegue fino a un punto di arresto o alla fine del programma"},
+    {"b", "ferma", "RIGA", "punto di arresto su una riga (o sulla prima riga con codice dopo)"},
+    {"b", "ferma", "SUB", "punto di arresto sulla prima riga di una sub o di un'etichetta"},
+    {"b", "ferma", "porta P", "si ferma quando un'uscita cambia la porta P"},
+    {"b", "ferma", "porta P bit N", "si ferma quando cambia il bit N (da 0 a 7) della porta P"},
+    {"b", "ferma", "", "elenca i punti di arresto"},
+    {"o", "osserva", "VAR", "si ferma quando cambia il valore della variabile VAR"},
+    {"d", "togli", "[N]", "toglie il punto di arresto N; senza numero li toglie tutti"},
+    {"l", "elenca", "[RIGA]", "le righe del sorgente attorno alla riga corrente (o a RIGA)"},
+    {"v", "variabili", "", "il valore di ogni variabile"},
+    {"p", "porte", "", "il valore delle porte scritte e di quelle d'ingresso"},
+    {"t", "tempo", "", "il tempo simulato"},
+    {"w", "dove", "", "la catena dei gosub fino alla riga corrente"},
+    {"reg", "registri", "", "i registri dello Z80"},
+    {"h", "aiuto", "", "questo elenco"},
+    {"q", "esci", "", "termina la sessione"},
 };
 
 // The long name of the command `word` names, or "" when none.
@@ -119,7 +115,7 @@ class Dialogue {
     } else if (command == "registri") {
       out_.write(describe_registers(engine_.board().registers()));
     } else if (command == "aiuto") {
-      out_.write(kTerminalHelp);
+      out_.write(terminal_help());
     }
     return true;
   }
@@ -227,6 +223,17 @@ class Dialogue {
 };
 
 }  // namespace
+
+std::string terminal_help() {
+  std::string text = "Comandi (forma breve e forma lunga):\n";
+  for (const Command& c : kCommands) {
+    std::string row =
+        std::string("  ") + c.brief + ", " + c.name + (*c.arguments != '\0' ? " " : "") + c.arguments;
+    row.resize(std::max<std::size_t>(row.size() + 2, 27), ' ');
+    text += row + c.what + "\n";
+  }
+  return text + "Una riga vuota ripete l'ultimo comando. Ctrl-C ferma il programma in esecuzione.\n";
+}
 
 void run_terminal(Engine& engine, const SourceText& source, std::FILE* in, board::CheckedStream& out,
                   const TerminalSettings& settings) {

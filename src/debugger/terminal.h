@@ -17,8 +17,8 @@ struct TerminalSettings {
   board::LedStyle style = board::LedStyle::digits;
 };
 
-/// The text of `aiuto`: every command with its short and long name.
-extern const char* const kTerminalHelp;
+/// The text of `aiuto`: every command with its short and long name, from their table.
+std::string terminal_help();
 
 /// Runs the dialogue on `engine` (not started) until `esci` or the end of `in`.
 /// Writes to `out`; returns when the user leaves or `out` fails. Ctrl-C while the
