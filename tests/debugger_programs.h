@@ -20,14 +20,22 @@ inline const char* const kDeepStack =
 inline const char* const kButton =
     "rambottom 32768\ndeclare k\nstart\ninput #2, k\nwait 2\ninput #2, k\nend\n";
 
-/// Writes the four programs into `dir` as w.bas, porta.bas, giu.bas and tasto.bas, and
-/// the scenario tasto.txt.
+// An asm line that writes into the code, and one that jumps out of it.
+inline const char* const kWriteIntoCode =
+    "rambottom 32768\ndeclare x\nstart\nx = 1\nasm\nld (0),a\nendasm\nend\n";
+inline const char* const kLeaveCode =
+    "rambottom 32768\ndeclare x\nstart\nx = 1\nasm\njp 4000h\nendasm\nend\n";
+
+/// Writes the programs into `dir` as w.bas, porta.bas, giu.bas, tasto.bas, scrive.bas and
+/// esce.bas, and the scenario tasto.txt.
 inline void write_debugger_programs(const fs::path& dir) {
   write_file(dir / "w.bas", kWaitAndSub);
   write_file(dir / "porta.bas", kThreeOutputs);
   write_file(dir / "giu.bas", kDeepStack);
   write_file(dir / "tasto.bas", kButton);
   write_file(dir / "tasto.txt", "1ms 2 5\n");
+  write_file(dir / "scrive.bas", kWriteIntoCode);
+  write_file(dir / "esce.bas", kLeaveCode);
 }
 
 }  // namespace basz80::test

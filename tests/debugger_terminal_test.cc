@@ -16,7 +16,7 @@ namespace {
 
 struct Session {
   const char* name;
-  const char* program;  ///< w, porta, giu or tasto
+  const char* program;  ///< one of debugger_programs.h
   std::vector<std::string> options;
   const char* commands;
   const char* transcript;
@@ -236,6 +236,22 @@ giu.bas:9  gosub giu
 il programma è finito: si possono ancora vedere variabili, porte e tempo (q per uscire)
 (basz80) 
 )"},
+    {"WriteIntoTheCode",
+     "scrive",
+     {},
+     "c\nw\n",
+     "scrive.bas:3  start\n  inizio del programma\n  tempo 0.000000 s, 0 cicli\n(basz80) c\n"
+     "scrive.bas:6  ld (0),a\n  fermato per un errore: scrittura sul codice all'indirizzo 0000h\n"
+     "  tempo 0.000010 s, 43 cicli\n  cambiate: x 1 (era 0)\n(basz80) w\n"
+     "  #0  riga 6 nel programma principale: ld (0),a\n(basz80) \n"},
+    {"LeavingTheCode",
+     "esce",
+     {},
+     "c\n",
+     "esce.bas:3  start\n  inizio del programma\n  tempo 0.000000 s, 0 cicli\n(basz80) c\n"
+     "esce.bas:6  jp 4000h\n  fermato per un errore: il programma è uscito dal codice e ora esegue "
+     "l'indirizzo "
+     "4000h\n  tempo 0.000011 s, 44 cicli\n  cambiate: x 1 (era 0)\n(basz80) \n"},
     {"ScenarioWhileStepping",
      "tasto",
      {"--input", "tasto.txt"},
