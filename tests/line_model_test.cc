@@ -64,7 +64,7 @@ TEST(LineModel, NumbersAreReadOnceInEverySpelling) {
     SCOPED_TRACE(line);
     const LineModel model = read_line_model(line);
     ASSERT_EQ(model.operand_count, 1);
-    EXPECT_EQ(model.operands[0].number, value);
+    EXPECT_EQ(model.operands[0].number(), value);
   }
 }
 

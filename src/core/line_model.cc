@@ -103,10 +103,8 @@ constexpr std::array<std::int8_t, 256> make_relation_groups() {
 }
 constexpr std::array<std::int8_t, 256> kRelationGroup = make_relation_groups();
 
-Operand operand_of(std::string_view text) { return {text, read_integer(text, kAssemblerSpellings)}; }
-
 void add_operand(LineModel& model, std::string_view text) {
-  model.operands[model.operand_count++] = operand_of(text);
+  model.operands[model.operand_count++].text = text;
 }
 
 // NAME SEP VALUE at the first `separator` after an optional "#": input and output.
@@ -150,7 +148,7 @@ void split_loop(LineModel& model) {
 }
 
 void split_assignment_operands(LineModel& model, std::string_view statement) {
-  model.assignment = split_assignment(statement);
+  split_assignment_into(statement, model.assignment);
   const AssignmentParts& parts = model.assignment;
   if (!parts.has_equals) return;
   add_operand(model, parts.destination);
@@ -164,6 +162,14 @@ void split_assignment_operands(LineModel& model, std::string_view statement) {
 
 }  // namespace
 
+const std::optional<std::int64_t>& Operand::number() const {
+  if (!number_read_) {
+    number_ = read_integer(text, kAssemblerSpellings);
+    number_read_ = true;
+  }
+  return number_;
+}
+
 StatementKind statement_of_keyword(std::string_view keyword) {
   if (keyword.empty()) return StatementKind::unknown;
   const auto first = static_cast<unsigned char>(keyword[0]);
@@ -176,9 +182,14 @@ StatementKind statement_of_keyword(std::string_view keyword) {
 
 AssignmentParts split_assignment(std::string_view statement) {
   AssignmentParts parts;
+  split_assignment_into(statement, parts);
+  return parts;
+}
+
+void split_assignment_into(std::string_view statement, AssignmentParts& parts) {
   int e = 0;
   const std::array<int, kOperators.size()> position = locate_operators(statement, e);
-  if (e == 0) return parts;
+  if (e == 0) return;
   parts.has_equals = true;
   parts.equals = static_cast<std::size_t>(e - 1);
   parts.destination = trim(left_text(statement, e - 1));
@@ -203,10 +214,15 @@ AssignmentParts split_assignment(std::string_view statement) {
     parts.left = trim(left_text(parts.right_side, d - 1));
     parts.right = trim(right_text(parts.right_side, tail));
   }
-  return parts;
 }
 
 ConditionParts split_condition(std::string_view condition) {
+  ConditionParts parts;
+  split_condition_into(condition, parts);
+  return parts;
+}
+
+void split_condition_into(std::string_view condition, ConditionParts& parts) {
   // The first position of each relation, and of a byte of a habit, in one pass.
   std::array<int, kTestGroups.size() + 1> position{};
   for (std::size_t at = 0; at < condition.size(); ++at) {
@@ -214,7 +230,6 @@ ConditionParts split_condition(std::string_view condition) {
     if (group >= 0 && position[static_cast<std::size_t>(group)] == 0)
       position[static_cast<std::size_t>(group)] = static_cast<int>(at + 1);
   }
-  ConditionParts parts;
   parts.habit_marks = position[kHabitMark] != 0;
   int cut = 0;
   for (std::size_t i = 0; i < kTestGroups.size(); ++i) {
@@ -222,10 +237,9 @@ ConditionParts split_condition(std::string_view condition) {
     cut = position[i];
     parts.relations |= 1U << i;
   }
-  if (cut == 0) return parts;
+  if (cut == 0) return;
   parts.left = trim(left_text(condition, cut - 1));
   parts.right = trim(right_text(condition, static_cast<int>(condition.size()) - cut));
-  return parts;
 }
 
 LineModel read_line_model(std::string_view statement) {
@@ -250,7 +264,7 @@ LineModel read_line_model(std::string_view statement) {
   switch (model.kind) {
     case StatementKind::let: split_assignment_operands(model, model.argument); break;
     case StatementKind::if_block:
-      model.condition = split_condition(model.argument);
+      split_condition_into(model.argument, model.condition);
       if (model.condition.relations != 0) {
         add_operand(model, model.condition.left);
         add_operand(model, model.condition.right);

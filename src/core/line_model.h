@@ -55,10 +55,17 @@ extern const std::array<KeywordRow, 23> kKeywordRows;
 StatementKind statement_of_keyword(std::string_view keyword);
 
 /// One operand: its text, trimmed as the statement compiler uses it, and the number the
-/// assembler reads in it when the whole text is one (12, &h1f, 0x1f, 'a').
+/// assembler reads in it when the whole text is one (12, &h1f, 0x1f, 'a'), read the
+/// first time it is asked for and kept.
 struct Operand {
   std::string_view text;
-  std::optional<std::int64_t> number;
+  const std::optional<std::int64_t>& number() const;
+
+ private:
+  // Most operands are names and most runs never ask: reading every operand eagerly
+  // cost 290 instructions a statement on the benchmark mix (callgrind).
+  mutable bool number_read_ = false;
+  mutable std::optional<std::int64_t> number_;
 };
 
 /// DEST = OPERAND, or DEST = LEFT OP RIGHT: the cut the compiler makes.
@@ -69,9 +76,9 @@ struct AssignmentParts {
   std::string_view right_side;  ///< after the "=", trimmed
   /// The offset of each operator's first place within right_side, plus one; 0 when
   /// absent, negative when it stands left of the "=".
-  std::array<int, kOperators.size()> offset{};
-  bool any_operator = false;  ///< some operator stands somewhere in the statement
-  unsigned cut = 0;           ///< bit i: kOperators[i] stands right of the "="
+  std::array<int, kOperators.size()> offset;  // set in full once has_equals
+  bool any_operator = false;                  ///< some operator stands somewhere in the statement
+  unsigned cut = 0;                           ///< bit i: kOperators[i] stands right of the "="
   /// With several operators the last one cut, in table order, decides the operands.
   std::string_view left;
   std::string_view right;
@@ -110,9 +117,12 @@ struct LineModel {
 /// Reads `statement` (a line with its indentation removed and folded to lower case).
 LineModel read_line_model(std::string_view statement);
 
-/// The cut of an assignment statement, as "let" or alone on its line.
+/// The cut of an assignment statement, as "let" or alone on its line; the _into form
+/// fills a fresh record in place.
 AssignmentParts split_assignment(std::string_view statement);
+void split_assignment_into(std::string_view statement, AssignmentParts& parts);
 /// The cut of an if's condition.
 ConditionParts split_condition(std::string_view condition);
+void split_condition_into(std::string_view condition, ConditionParts& parts);
 
 }  // namespace basz80
