@@ -11,17 +11,23 @@ require_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine wine64 p
 export BASZ80_WINDOWS_BUILD_DIR=$root/build-ci-windows
 export BASZ80_BUILD_DIR=$root/build-ci-windows-native
 
-echo "== Windows: cross-build (warnings as errors)"
+echo "== Windows: pasmo.exe and libz80ex.a from Debian's sources (cached in the build folder)"
+time scripts/build-windows-deps.sh
+
+echo "== Windows: cross-build with the simulated board (warnings as errors)"
 BASZ80_CMAKE_ARGS="-DBASZ80_WERROR=ON" scripts/build-windows.sh
-exe=$BASZ80_WINDOWS_BUILD_DIR/basz80.exe
-# Static: the only DLLs it loads are the ones every Windows has.
-dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | sort -u | tr '\n' ' ')
-echo "DLLs: $dlls"
-for dll in $dlls; do
-  case "$dll" in
-    KERNEL32.dll | msvcrt.dll | USER32.dll | ADVAPI32.dll) ;;
-    *) echo "basz80.exe needs $dll, which Windows does not have" >&2; exit 1 ;;
-  esac
+grep -q '^BASZ80_SIMULATOR:BOOL=ON' "$BASZ80_WINDOWS_BUILD_DIR/CMakeCache.txt" ||
+  { echo "basz80.exe was built without the simulator" >&2; exit 1; }
+# Static: the only DLLs they load are the ones every Windows has.
+for exe in "$BASZ80_WINDOWS_BUILD_DIR/basz80.exe" "$BASZ80_WINDOWS_BUILD_DIR/pasmo.exe"; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | sort -u | tr '\n' ' ')
+  echo "$(basename "$exe") DLLs: $dlls"
+  for dll in $dlls; do
+    case "$dll" in
+      KERNEL32.dll | msvcrt.dll | USER32.dll | ADVAPI32.dll) ;;
+      *) echo "$(basename "$exe") needs $dll, which Windows does not have" >&2; exit 1 ;;
+    esac
+  done
 done
 
 echo "== Windows: whole runs under wine"
