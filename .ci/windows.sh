@@ -37,9 +37,16 @@ echo "== Windows: the users' zip"
 zip_file=$(scripts/package-windows.sh)
 listing=$(unzip -l "$zip_file")
 echo "$listing"
-for entry in basz80/basz80.exe basz80/manuale.html basz80/LEGGIMI.txt \
+for entry in basz80/basz80.exe basz80/pasmo.exe basz80/manuale.html basz80/LEGGIMI.txt \
+  basz80/licenze/basz80-MIT.txt basz80/licenze/pasmo-GPL-2.0.txt basz80/licenze/z80ex-GPL-2.0-or-later.txt \
+  basz80/licenze/THIRD-PARTY.md basz80/sorgenti/pasmo_0.5.3-7.dsc basz80/sorgenti/z80ex_1.1.21-2.dsc \
   $(cd examples && printf 'basz80/examples/%s ' *.bas); do
   grep -q " $entry\$" <<<"$listing" || { echo "the zip lacks $entry" >&2; exit 1; }
 done
 unzip -tq "$zip_file"
+# The manual's pictures are inside the page, and the first page starts with a BOM.
+unzip -p "$zip_file" basz80/manuale.html | grep -q 'src="data:image/png;base64,' ||
+  { echo "manuale.html lacks its pictures" >&2; exit 1; }
+test "$(unzip -p "$zip_file" basz80/LEGGIMI.txt | head -c 3 | od -An -tx1 | tr -d ' ')" = efbbbf ||
+  { echo "LEGGIMI.txt does not start with a BOM" >&2; exit 1; }
 echo "== Windows passed"
