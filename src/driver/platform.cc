@@ -5,6 +5,17 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "text/native_file.h"
+
+// The C runtime's own splitting of the UTF-16 command line (msvcrt.dll exports it).
+extern "C" {
+struct basz80_startup_info {
+  int new_mode;
+};
+int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
+                   basz80_startup_info* startup);
+}
 #else
 #include <unistd.h>
 #endif
@@ -41,6 +52,7 @@ HANDLE console_handle(std::FILE* stream) {
 // the program and is shared with the shell that started it.
 struct SavedConsole {
   UINT output_code_page = 0;
+  UINT input_code_page = 0;
   HANDLE mode_handle = nullptr;
   DWORD mode = 0;
   bool restore_registered = false;
@@ -56,6 +68,7 @@ void restore_console() {
   const SavedConsole& saved = saved_console();
   if (saved.mode_handle != nullptr) SetConsoleMode(saved.mode_handle, saved.mode);
   if (saved.output_code_page != 0) SetConsoleOutputCP(saved.output_code_page);
+  if (saved.input_code_page != 0) SetConsoleCP(saved.input_code_page);
 }
 
 void restore_at_exit() {
@@ -68,13 +81,37 @@ void restore_at_exit() {
 
 }  // namespace
 
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  wchar_t** wide = nullptr;
+  wchar_t** environment = nullptr;
+  basz80_startup_info startup{0};
+  if (__wgetmainargs(&count, &wide, &environment, 0, &startup) == 0 && wide != nullptr) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(narrow(wide[i]));
+    return arguments;
+  }
+#endif
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 void prepare_console() {
 #ifdef _WIN32
-  if (console_handle(stdout) == nullptr && console_handle(stderr) == nullptr) return;
-  const UINT code_page = GetConsoleOutputCP();
-  if (code_page == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
-  saved_console().output_code_page = code_page;
-  restore_at_exit();
+  if (console_handle(stdout) != nullptr || console_handle(stderr) != nullptr) {
+    const UINT code_page = GetConsoleOutputCP();
+    if (code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+      saved_console().output_code_page = code_page;
+      restore_at_exit();
+    }
+  }
+  if (console_handle(stdin) != nullptr) {
+    const UINT code_page = GetConsoleCP();
+    if (code_page != CP_UTF8 && SetConsoleCP(CP_UTF8)) {
+      saved_console().input_code_page = code_page;
+      restore_at_exit();
+    }
+  }
 #endif
 }
 

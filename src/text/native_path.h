@@ -1,12 +1,13 @@
-// File names as the program keeps them, UTF-8 text, and as the system takes them: on
-// POSIX the same bytes, on Windows UTF-16 through the wide API, whatever the ANSI code
-// page. Every file the program opens, renames or removes goes through here.
+// File names as the program keeps them, UTF-8 text, and as std::filesystem takes them:
+// on POSIX the same bytes, on Windows UTF-16 (a narrow std::filesystem::path would be
+// read in the ANSI code page). Every path made from a name goes through here.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "text/native_file.h"
 
 namespace basz80 {
 
@@ -14,22 +15,5 @@ namespace basz80 {
 std::filesystem::path path_of(std::string_view name);
 /// A path as UTF-8 text.
 std::string text_of(const std::filesystem::path& path);
-
-/// std::fopen for a UTF-8 name (on Windows _wfopen); nullptr with errno set on failure.
-std::FILE* open_file(const std::string& name, const char* mode);
-/// std::remove for a UTF-8 name; 0 on success.
-int remove_file(const std::string& name);
-
-/// The value of an environment variable as UTF-8; empty when unset.
-std::string environment_variable(const char* name);
-/// True when the environment variable is set, even to nothing.
-bool environment_has(const char* name);
-
-#ifdef _WIN32
-/// UTF-8 to UTF-16; a byte that is not UTF-8 becomes U+FFFD.
-std::wstring widen(std::string_view text);
-/// UTF-16 to UTF-8.
-std::string narrow(std::wstring_view text);
-#endif
 
 }  // namespace basz80
