@@ -17,6 +17,13 @@ void write_line(Console& console, std::string_view text) {
 
 // One typed line without its line end; nullopt at the end of the input.
 std::optional<std::string> read_reply(Console& console) {
+  if (const ConsoleLine typed = read_console_line(console.in); typed.is_console) {
+    if (!typed.text) return std::nullopt;
+    std::string reply = typed.text->substr(0, typed.text->find('\n'));
+    if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+    if (reply.size() > kMaxReply) reply.resize(kMaxReply);
+    return reply;
+  }
   std::string reply;
   int ch;
   bool any = false;

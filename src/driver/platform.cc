@@ -52,7 +52,6 @@ HANDLE console_handle(std::FILE* stream) {
 // the program and is shared with the shell that started it.
 struct SavedConsole {
   UINT output_code_page = 0;
-  UINT input_code_page = 0;
   HANDLE mode_handle = nullptr;
   DWORD mode = 0;
   bool restore_registered = false;
@@ -68,7 +67,6 @@ void restore_console() {
   const SavedConsole& saved = saved_console();
   if (saved.mode_handle != nullptr) SetConsoleMode(saved.mode_handle, saved.mode);
   if (saved.output_code_page != 0) SetConsoleOutputCP(saved.output_code_page);
-  if (saved.input_code_page != 0) SetConsoleCP(saved.input_code_page);
 }
 
 void restore_at_exit() {
@@ -102,13 +100,6 @@ void prepare_console() {
     const UINT code_page = GetConsoleOutputCP();
     if (code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
       saved_console().output_code_page = code_page;
-      restore_at_exit();
-    }
-  }
-  if (console_handle(stdin) != nullptr) {
-    const UINT code_page = GetConsoleCP();
-    if (code_page != CP_UTF8 && SetConsoleCP(CP_UTF8)) {
-      saved_console().input_code_page = code_page;
       restore_at_exit();
     }
   }

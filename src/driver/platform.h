@@ -17,9 +17,9 @@ namespace basz80 {
 /// arrives whole; elsewhere `argv` as it is.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
-/// Readies the console for the run. On Windows, where a standard stream is a console,
-/// its code pages are UTF-8 (the messages' encoding; a typed name arrives in UTF-8)
-/// until the program ends; elsewhere nothing is needed.
+/// Readies the console for the run. On Windows, where standard output or standard error
+/// is a console, its output code page is UTF-8 (the messages' encoding) until the
+/// program ends; elsewhere nothing is needed.
 void prepare_console();
 /// True when `stream` is an interactive terminal (on Windows a console, not NUL).
 bool is_terminal(std::FILE* stream);

@@ -50,11 +50,31 @@ bool write_text(std::FILE* stream, std::string_view text) {
   return true;
 }
 
+ConsoleLine read_console_line(std::FILE* stream) {
+  ConsoleLine line;
+  const HANDLE console = console_of(stream);
+  if (console == nullptr) return line;
+  line.is_console = true;
+  std::wstring typed;
+  wchar_t buffer[512];
+  while (typed.empty() || typed.back() != L'\n') {
+    DWORD read = 0;
+    if (!ReadConsoleW(console, buffer, 512, &read, nullptr) || read == 0) break;
+    typed.append(buffer, read);
+  }
+  // Ctrl-Z at the start of a line ends the input, as the C runtime reads it.
+  if (typed.empty() || typed.front() == L'\x1a') return line;
+  line.text = narrow(typed);
+  return line;
+}
+
 #else
 
 bool write_text(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
+
+ConsoleLine read_console_line(std::FILE*) { return {}; }
 
 #endif
 

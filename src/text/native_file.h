@@ -16,8 +16,6 @@ int remove_file(const std::string& name);
 
 /// The value of an environment variable as UTF-8; empty when unset.
 std::string environment_variable(const char* name);
-/// True when the environment variable is set, even to nothing.
-bool environment_has(const char* name);
 
 #ifdef _WIN32
 /// UTF-8 to UTF-16; a byte that is not UTF-8 becomes U+FFFD.

@@ -46,8 +46,6 @@ std::string environment_variable(const char* name) {
   return value ? narrow(value) : std::string();
 }
 
-bool environment_has(const char* name) { return _wgetenv(widen(name).c_str()) != nullptr; }
-
 #else
 
 std::filesystem::path path_of(std::string_view name) { return std::filesystem::path(name); }
@@ -62,8 +60,6 @@ std::string environment_variable(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : std::string();
 }
-
-bool environment_has(const char* name) { return std::getenv(name) != nullptr; }
 
 #endif
 

@@ -11,7 +11,15 @@
 #include "text/native_path.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdint>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,14 +38,31 @@ namespace {
 std::FILE* create_unique(std::string& pattern, const std::string& target) {
 #ifdef _WIN32
   (void)target;
+  // The six characters from the process id, the time and the attempt: _mktemp_s would
+  // look for existing names in the ANSI code page, which a UTF-8 folder name defeats.
+  const std::uint64_t seed = (std::uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = pattern;
-    if (_mktemp_s(name.data(), name.size() + 1) != 0) return nullptr;
-    if (std::FILE* file = open_file(name, "wbx")) {
-      pattern = name;
-      return file;
+    std::uint64_t value = seed + static_cast<std::uint64_t>(attempt) * 7919;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i, value /= 36)
+      name[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36];
+    // Created only when new: msvcrt's fopen has no "x".
+    const std::wstring wide = widen(name);
+    const int fd = _wopen(wide.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+      if (errno != EEXIST) return nullptr;
+      continue;
     }
-    if (errno != EEXIST) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+      const int error = errno;
+      _close(fd);
+      _wremove(wide.c_str());
+      errno = error;
+      return nullptr;
+    }
+    pattern = name;
+    return file;
   }
   return nullptr;
 #else

@@ -365,6 +365,18 @@ if command -v script >/dev/null; then
   check "console: not double-encoded" bash -c "! grep -qF 'perchÃ' '$d/console.txt'"
   (cd "$d" && TERM=dumb timeout 60 script -qec "wine '$exe' --run --time 0.5 blink" /dev/null >leds.txt 2>&1)
   check "console: the LEDs shown" grep -qF '○○○○○○○●' "$d/leds.txt"
+  # A name typed at the console's prompt with an accent (ReadConsoleW): the reply is
+  # typed once the prompt is shown, and the input stays open until the listing is there.
+  cp "$examples/blink.bas" "$d/perché.bas"
+  typed=$d/typed.txt
+  : >"$typed"
+  (
+    for _ in $(seq 600); do grep -q 'File da compilare' "$typed" && break; sleep 0.1; done
+    printf 'perch\xc3\xa9\r'
+    for _ in $(seq 600); do [ -s "$d/perché.msa" ] && break; sleep 0.1; done
+    sleep 1
+  ) | (cd "$d" && TERM=dumb timeout 90 script -qfec "wine '$exe'" /dev/null >"$typed" 2>&1)
+  same_file "console: the name typed as perché" "$examples/blink.msa" "$d/perché.msa"
 else
   echo "(no script(1) for a pseudo-terminal: skipped)"
 fi
