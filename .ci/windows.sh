@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# CI for the Windows port: installs what is missing, cross-builds basz80.exe with
-# warnings as errors, runs the whole-run tests under wine and checks the users' zip.
-# Uses its own build folders, so it runs beside the rest of .ci/run.
+# CI for the Windows port: installs what is missing, builds pasmo.exe and libz80ex.a
+# from Debian's sources (cached in the build folder), cross-builds basz80.exe with the
+# simulated board and warnings as errors, runs the whole-run tests under wine on the
+# unpacked zip and checks the zip's contents. Uses its own build folders, so it runs
+# beside the rest of .ci/run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -39,7 +41,7 @@ listing=$(unzip -l "$zip_file")
 echo "$listing"
 for entry in basz80/basz80.exe basz80/pasmo.exe basz80/manuale.html basz80/LEGGIMI.txt \
   basz80/licenze/basz80-MIT.txt basz80/licenze/pasmo-GPL-2.0.txt basz80/licenze/z80ex-GPL-2.0-or-later.txt \
-  basz80/licenze/THIRD-PARTY.md basz80/sorgenti/pasmo_0.5.3-7.dsc basz80/sorgenti/z80ex_1.1.21-2.dsc \
+  basz80/licenze/THIRD-PARTY.md 'basz80/sorgenti/pasmo_[^ ]*\.dsc' 'basz80/sorgenti/z80ex_[^ ]*\.dsc' \
   $(cd examples && printf 'basz80/examples/%s ' *.bas); do
   grep -q " $entry\$" <<<"$listing" || { echo "the zip lacks $entry" >&2; exit 1; }
 done
