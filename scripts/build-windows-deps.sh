@@ -6,7 +6,7 @@
 #   DEST/lib/libz80ex.a, DEST/include/z80ex the simulated board's Z80, a static library
 #   DEST/sorgenti/                          the Debian source packages they came from
 # DEST defaults to build-windows/deps (BASZ80_WINDOWS_BUILD_DIR/deps). A finished DEST
-# is reused: the versions are in DEST/.versions. Prints DEST, the prefix that
+# is reused while the versions and the recipe stay the same (DEST/.versions). Prints DEST, the prefix that
 # cmake/mingw-w64-x86_64.cmake takes as BASZ80_WINDOWS_DEPS.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +27,9 @@ build=${BASZ80_WINDOWS_BUILD_DIR:-$root/build-windows}
 dest=${1:-$build/deps}
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
-versions="pasmo $PASMO_VERSION, z80ex $Z80EX_VERSION"
+# A change to this script or to the toolchain file builds them again.
+recipe=$(cat "$0" "$root/cmake/mingw-w64-x86_64.cmake" | sha256sum | cut -c1-16)
+versions="pasmo $PASMO_VERSION, z80ex $Z80EX_VERSION, recipe $recipe"
 if [ -f "$dest/.versions" ] && [ "$(cat "$dest/.versions")" = "$versions" ] &&
   [ -f "$dest/bin/pasmo.exe" ] && [ -f "$dest/lib/libz80ex.a" ]; then
   echo "$dest"
