@@ -40,6 +40,8 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program, 
   config.time_limit_seconds = options.time_seconds;
   config.keep_going = options.keep_going;
   config.realtime = options.realtime;
+  if (const auto entry = options.profile().monitor_entry)
+    config.monitor_entry = static_cast<std::uint16_t>(*entry);
   // Ctrl-C, SIGTERM and SIGHUP stop the run at the next slice, with its summary line.
   const DeferredInterrupts deferred;
   config.stop = pending_interrupt_flag();
@@ -84,7 +86,12 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program, 
   if (!options.svg.empty()) board::write_svg(options.svg, source);
   board::CheckedStream errors(stderr);
   board::CheckedStream& summary = options.csv ? errors : out;
-  summary.line(board::format_summary(result));
+  std::string summary_text = board::format_summary(result);
+  // A board named on the command line: the summary says which, at what clock.
+  if (options.board != nullptr)
+    summary_text +=
+        " (scheda " + std::string(options.board->name) + " a " + profiles::clock_text(result.clock_hz) + ")";
+  summary.line(summary_text);
   check_written(summary, options.csv ? "standard error" : "standard output");
   // Stopped by a signal: the status the shell gives a program it ends, 130 for Ctrl-C.
   if (result.reason == board::StopReason::interrupted) return 128 + pending_interrupt();

@@ -79,6 +79,10 @@ int run(const basz80::CommandLine& command_line) {
     std::fputs(help_text().c_str(), stdout);
     return standard_output_written() ? 0 : 1;
   }
+  if (command_line.list_boards) {
+    std::fputs(board_list_text().c_str(), stdout);
+    return standard_output_written() ? 0 : 1;
+  }
   if (command_line.version) {
     std::puts("basz80 " BASZ80_VERSION);
     return standard_output_written() ? 0 : 1;
