@@ -4,10 +4,13 @@
 #include <optional>
 #include <span>
 
+#include "board/acia.h"
 #include "board/board.h"
+#include "board/clock.h"
 #include "board/inputs.h"
 #include "board/panel.h"
 #include "board/report.h"
+#include "board/serial_input.h"
 #include "board/waves.h"
 #include "driver/messages.h"
 #include "driver/platform.h"
@@ -27,6 +30,24 @@ void check_written(board::CheckedStream& stream, const char* name) {
     throw CompileError(std::string("errore di scrittura su ") + name + ": " + describe_errno(stream.error()),
                        kNoLine);
 }
+
+// Passes everything on but the OUTs to a device's ports, which the device shows its own way.
+class WithoutDevicePorts : public board::BoardListener {
+ public:
+  WithoutDevicePorts(board::BoardListener& next, const board::PortDevice& device)
+      : next_(next), device_(device) {}
+  void output(const board::PortEvent& event) override {
+    if (!device_.decodes(event.port)) next_.output(event);
+  }
+  void input(const board::PortEvent& event) override { next_.input(event); }
+  void fault(const board::Fault& fault) override { next_.fault(fault); }
+  void tick(std::uint64_t tstate) override { next_.tick(tstate); }
+  bool write_failed() const override { return next_.write_failed(); }
+
+ private:
+  board::BoardListener& next_;
+  const board::PortDevice& device_;
+};
 
 }  // namespace
 
@@ -67,6 +88,29 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program, 
     shown = &*panel;
     printer.divert([&panel](const std::string& line) { panel->note(line); });
   }
+  // The board's serial chip: what the program sends is shown as text, what it receives
+  // comes from the serial scenario.
+  std::optional<board::Acia> acia;
+  std::optional<board::SerialLines> serial_lines;
+  std::optional<WithoutDevicePorts> without_serial;
+  if (const auto& chip = options.profile().serial_chip) {
+    acia.emplace(chip->control_port, chip->data_port, options.profile().line.baud, board.clock_hz());
+    board.add_device(*acia);
+    if (!options.serial.empty())
+      for (const board::SerialText& text : board::read_serial_scenario(options.serial))
+        acia->arrive(board::tstate_at(text.nanoseconds, board.clock_hz()), text.bytes);
+    if (!options.csv) {
+      serial_lines.emplace(board.clock_hz(), [&out, &panel](const std::string& line) {
+        if (panel)
+          panel->note(line);
+        else
+          out.line(line);
+      });
+      acia->on_sent([&serial_lines](const board::SerialByte& byte) { serial_lines->add(byte); });
+      without_serial.emplace(*shown, *acia);
+      shown = &*without_serial;
+    }
+  }
   board::ChangesOnly changes(*shown);
   board.add_listener(options.changes ? static_cast<board::BoardListener&>(changes) : *shown);
   board::ReportFaults faults(printer);
@@ -75,6 +119,8 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program, 
   if (!options.vcd.empty() || !options.svg.empty()) board.add_listener(waves);
 
   const board::RunResult result = board.run();
+  if (acia) acia->advance_to(result.tstates);
+  if (serial_lines) serial_lines->finish();
   printer.divert({});
   if (panel) panel->finish();
   // A run whose lines were lost leaves the waveforms of an older run as they were.
