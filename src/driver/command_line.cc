@@ -209,7 +209,10 @@ constexpr OptionRow kOptions[] = {
        return positive(v, "--clock", c.tools.clock_mhz);
      }},
     {"--time", true,
-     [](CommandLine& c, std::string_view v) { return positive(v, "--time", c.tools.time_seconds); }},
+     [](CommandLine& c, std::string_view v) {
+       c.tools.time_given = true;
+       return positive(v, "--time", c.tools.time_seconds);
+     }},
     {"--in", true,
      [](CommandLine& c, std::string_view v) { return (c.tools.port_values.emplace_back(v), std::string()); }},
     {"--input", true,

@@ -10,6 +10,7 @@
 #include "assembler/map_text.h"
 #include "core/compilation.h"
 #include "driver/messages.h"
+#include "driver/upload_run.h"
 #include "support/routines.h"
 #include "text/failure.h"
 #include "text/interrupts.h"
@@ -147,6 +148,7 @@ int run_toolchain(const ToolchainOptions& options, const Listing& listing, const
     printer.report(warning);
   if (stop_for_warnings(printer, compile_options)) return 1;
   if (options.hex) write_whole_file(base + ".hex", hex_text(program));
+  if (!options.upload_port.empty()) return run_upload(options, hex_text(program), program.map.org);
   if (options.bin) write_whole_file(base + ".bin", program.image);
   if (options.map) write_whole_file(base + ".map", map_text(program.map));
 #if BASZ80_HAS_BOARD

@@ -35,6 +35,7 @@ struct ToolchainOptions {
   bool realtime = false;                          ///< --realtime
   bool keep_going = false;                        ///< --keep-going
   bool clock_given = false;                       ///< --clock was on the command line
+  bool time_given = false;                        ///< --time was on the command line
   const profiles::BoardProfile* board = nullptr;  ///< --board NAME; null without one
   std::string serial;                             ///< --serial FILE: what the board's serial line receives
   std::string upload_port;                        ///< --upload PORT: the serial port the board is on

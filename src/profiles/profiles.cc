@@ -41,6 +41,7 @@ constexpr BoardProfile kProfiles[] = {
         .end_instruction = "RST 0",
         .monitor_entry = 0x0000,
         .loader = {.kind = LoaderKind::scm,
+                   .name = "SCM",
                    .prompt = "*",
                    .loaded = "Ready",
                    .line_pause_ms = 0,
@@ -68,6 +69,7 @@ constexpr BoardProfile kProfiles[] = {
         .end_instruction = "HALT",
         .monitor_entry = std::nullopt,
         .loader = {.kind = LoaderKind::iload,
+                   .name = "iLoad",
                    .prompt = "",
                    .loaded = "iLoad: Starting Address:",
                    // The board's serial input is slow: 50-90 ms after each line is advised.
