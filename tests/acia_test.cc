@@ -3,6 +3,10 @@
 #include "board/acia.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -167,6 +171,45 @@ TEST_F(AciaRun, TheRunShowsWhatTheProgramSendsAsText) {
       "    0.020 s  seriale  \"ciao\"\n"
       "tempo limite raggiunto dopo 0.050 s di tempo simulato, 368644 cicli di clock (scheda rc2014-scm a "
       "7.3728 MHz)\n");
+}
+
+// With --realtime the keys typed at the terminal arrive on the serial line: the echo
+// program sends them back. The terminal is a pseudo-terminal the test types into once
+// "CIAO" has been shown.
+TEST_F(AciaRun, InRealTimeTheKeyboardTypesIntoTheSerialLine) {
+  std::string source = "rambottom &h9000\r\nramtop &hfb00\r\nstart\r\nasm\r\n";
+  source += kEchoAsm;
+  source += "endasm\r\n";
+  write_file(dir_ / "eco.bas", source);
+  const std::string bas = (dir_ / "eco").string();
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("NO_COLOR", "1", 1);
+    execl(BASZ80_EXE, "basz80", "--board", "rc2014-scm", "--run", "--realtime", "--time", "2", bas.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  bool typed = false;
+  for (;;) {
+    pollfd p{terminal, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) break;
+    char buffer[512];
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(got));
+    if (!typed && shown.find("\"CIAO\"") != std::string::npos) {
+      typed = true;
+      ASSERT_EQ(write(terminal, "ok\r\n", 4), 4);
+    }
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_NE(shown.find("seriale  \"ok\""), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -147,5 +147,27 @@ TEST_F(Profiles, BoardAloneListsTheProfilesAndAnUnknownOneIsNamed) {
       "(uso: basz80 [opzioni] [--] NOME)\n");
 }
 
+TEST_F(Profiles, SerialWantsARunOnABoardWithASerialChip) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* err;
+  } rows[] = {
+      {{"--board", "rc2014-scm", "--serial", "s.txt", "p"},
+       "basz80: errore: --serial vale solo con --run (uso: basz80 [opzioni] [--] NOME)\n"},
+      {{"--board", "z80-mbc2", "--run", "--serial", "s.txt", "p"},
+       "basz80: errore: --serial vuole una scheda con la porta seriale simulata: --board rc2014-scm (uso: "
+       "basz80 "
+       "[opzioni] [--] NOME)\n"},
+      {{"--board", "rc2014-scm", "--run", "--upload", "/dev/ttyUSB0", "p"},
+       "basz80: errore: --upload e --run non vanno insieme: il programma va sulla scheda vera o su quella "
+       "simulata (uso: basz80 [opzioni] [--] NOME)\n"},
+  };
+  for (const auto& row : rows) {
+    const RunResult run = this->run(row.arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, row.err);
+  }
+}
+
 }  // namespace
 }  // namespace basz80::test

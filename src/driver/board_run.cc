@@ -49,6 +49,21 @@ class WithoutDevicePorts : public board::BoardListener {
   const board::PortDevice& device_;
 };
 
+// With --realtime, what is typed arrives on the board's serial line as it is typed.
+class KeyboardToSerial : public board::BoardListener {
+ public:
+  explicit KeyboardToSerial(board::Acia& acia) : acia_(acia) {}
+  void output(const board::PortEvent&) override {}
+  void tick(std::uint64_t tstate) override {
+    const std::string keys = keys_.typed();
+    if (!keys.empty()) acia_.arrive(tstate, std::vector<std::uint8_t>(keys.begin(), keys.end()));
+  }
+
+ private:
+  board::Acia& acia_;
+  KeyboardKeys keys_;
+};
+
 }  // namespace
 
 int run_board(const ToolchainOptions& options, const AssembledProgram& program, MessagePrinter& printer) {
@@ -110,6 +125,11 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program, 
       without_serial.emplace(*shown, *acia);
       shown = &*without_serial;
     }
+  }
+  std::optional<KeyboardToSerial> keyboard;
+  if (acia && options.realtime) {
+    keyboard.emplace(*acia);
+    board.add_listener(*keyboard);
   }
   board::ChangesOnly changes(*shown);
   board.add_listener(options.changes ? static_cast<board::BoardListener&>(changes) : *shown);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "text/failure.h"
+#include "text/interrupts.h"
 
 namespace basz80::upload {
 
@@ -55,6 +56,7 @@ class Answers {
   bool wait_for(std::string_view wanted, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (text_.find(wanted) == std::string::npos) {
+      throw_if_interrupted();
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return false;
       text_ += port_.read(left);
@@ -65,6 +67,7 @@ class Answers {
   void collect(std::chrono::milliseconds time) {
     const auto deadline = Clock::now() + time;
     for (;;) {
+      throw_if_interrupted();
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return;
       text_ += port_.read(left);
