@@ -227,20 +227,33 @@ constexpr OptionRow kOptions[] = {
      [](CommandLine& c, std::string_view v) { return file_value(c.tools.serial, v, "--serial"); }},
 };
 
+// "--board rc2014-scm o --board z80-mbc2": the profiles that have what `has` asks for.
+std::string boards_with(bool (*has)(const profiles::BoardProfile&)) {
+  std::vector<std::string> names;
+  for (const profiles::BoardProfile& profile : profiles::all_profiles())
+    if (has(profile)) names.push_back("--board " + std::string(profile.name));
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " o " : ", ") + names[i];
+  return text;
+}
+
 // The options that only mean something together with others; "" when they fit.
 std::string check_combination(CommandLine& c) {
   ToolchainOptions& t = c.tools;
   if (c.list_boards) return "";
   if (!t.upload_port.empty()) {
     if (t.profile().loader.kind == profiles::LoaderKind::none)
-      return "--upload vuole una scheda con un monitor che carica i programmi: --board rc2014-scm o --board "
-             "z80-mbc2";
+      return "--upload vuole una scheda con un monitor che carica i programmi: " +
+             boards_with(
+                 [](const profiles::BoardProfile& b) { return b.loader.kind != profiles::LoaderKind::none; });
     if (t.run)
       return "--upload e --run non vanno insieme: il programma va sulla scheda vera o su quella simulata";
     t.hex = true;
   }
   if (!t.serial.empty() && !t.profile().serial_chip)
-    return "--serial vuole una scheda con la porta seriale simulata: --board rc2014-scm";
+    return "--serial vuole una scheda con la porta seriale simulata: " +
+           boards_with([](const profiles::BoardProfile& b) { return b.serial_chip.has_value(); });
   if (!t.serial.empty() && !t.run) return "--serial vale solo con --run";
   const bool run_only = t.clock_mhz != 4.0 || (t.time_seconds != 10.0 && t.upload_port.empty()) ||
                         !t.port_values.empty() || !t.scenario.empty() || !t.vcd.empty() || !t.svg.empty() ||
