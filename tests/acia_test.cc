@@ -161,8 +161,8 @@ TEST_F(AciaRun, TheRunShowsWhatTheProgramSendsAsText) {
   source += "endasm\r\n";
   write_file(dir_ / "eco.bas", source);
   write_file(dir_ / "s.txt", "10ms \"ok\\r\\n\"\n20ms ciao\n");
-  const RunResult run =
-      this->run({"--board", "rc2014-scm", "--run", "--time", "0.05", "--serial", "s.txt", "eco"});
+  const RunResult run = this->run(
+      {"--board", "rc2014-scm", "--run", "--time", "0.05", "--serial", "s.txt", "--vcd", "e.vcd", "eco"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(
       run.out,
@@ -171,6 +171,11 @@ TEST_F(AciaRun, TheRunShowsWhatTheProgramSendsAsText) {
       "    0.020 s  seriale  \"ciao\"\n"
       "tempo limite raggiunto dopo 0.050 s di tempo simulato, 368644 cicli di clock (scheda rc2014-scm a "
       "7.3728 MHz)\n");
+  // The waveforms hold the bytes on the data port both ways: "o" (01101111) in and out.
+  const std::string vcd = read_file(dir_ / "e.vcd");
+  EXPECT_NE(vcd.find("$var wire 8 4 ingresso_129 [7:0] $end"), std::string::npos);
+  EXPECT_NE(vcd.find("b01101111 4\n"), std::string::npos);
+  EXPECT_NE(vcd.find("b01101111 *\n"), std::string::npos);
 }
 
 // With --realtime the keys typed at the terminal arrive on the serial line: the echo

@@ -20,13 +20,16 @@ Acia::Acia(std::uint8_t control_port, std::uint8_t data_port, std::uint32_t baud
       data_port_(data_port),
       byte_tstates_((10 * clock_hz + baud - 1) / std::max<std::uint32_t>(baud, 1)) {}
 
-void Acia::arrive(std::uint64_t tstate, const std::vector<std::uint8_t>& bytes) {
+std::vector<SerialByte> Acia::arrive(std::uint64_t tstate, const std::vector<std::uint8_t>& bytes) {
+  std::vector<SerialByte> arriving;
   std::uint64_t start = std::max(tstate, line_free_at_);
   for (const std::uint8_t value : bytes) {
     start += byte_tstates_;
-    incoming_.push_back({start, value});
+    arriving.push_back({start, value});
+    incoming_.push_back(arriving.back());
   }
   line_free_at_ = start;
+  return arriving;
 }
 
 void Acia::shift_out(std::uint8_t value, std::uint64_t start) {

@@ -35,8 +35,9 @@ class Acia : public PortDevice {
   std::uint64_t byte_tstates() const { return byte_tstates_; }
 
   /// Text that arrives on the receive line from `tstate` on, byte after byte, each after the
-  /// one before has ended (also one of an earlier call). Calls come in time order.
-  void arrive(std::uint64_t tstate, const std::vector<std::uint8_t>& bytes);
+  /// one before has ended (also one of an earlier call). Calls come in time order. Returns
+  /// the bytes with the T-states their stop bits end.
+  std::vector<SerialByte> arrive(std::uint64_t tstate, const std::vector<std::uint8_t>& bytes);
   /// Told of each byte the program sends, with the T-state its stop bit will end.
   void on_sent(std::function<void(const SerialByte&)> listener) { on_sent_ = std::move(listener); }
   /// Brings the chip to `tstate` (the end of a run): a byte still held goes out.

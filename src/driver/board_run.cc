@@ -111,9 +111,15 @@ int run_board(const ToolchainOptions& options, const AssembledProgram& program, 
   if (const auto& chip = options.profile().serial_chip) {
     acia.emplace(chip->control_port, chip->data_port, options.profile().line.baud, board.clock_hz());
     board.add_device(*acia);
+    // The waveforms show each received byte on the data port from the moment it is there.
+    std::vector<board::InputChange> received;
     if (!options.serial.empty())
       for (const board::SerialText& text : board::read_serial_scenario(options.serial))
-        acia->arrive(board::tstate_at(text.nanoseconds, board.clock_hz()), text.bytes);
+        for (const board::SerialByte& byte :
+             acia->arrive(board::tstate_at(text.nanoseconds, board.clock_hz()), text.bytes))
+          received.push_back({board::time_of(byte.tstate, board.clock_hz(), board::kNanosecondsPerSecond),
+                              chip->data_port, byte.value});
+    board.inputs().add(received);
     if (!options.csv) {
       serial_lines.emplace(board.clock_hz(), [&out, &panel](const std::string& line) {
         if (panel)
