@@ -167,6 +167,7 @@ Monitor scm() {
   Monitor m;
   m.kind = Monitor::Kind::scm;
   m.name = "SCM";
+  m.waiting_hint = "il monitor SCM è in funzione (dopo un reset mostra il prompt *)";
   m.prompt = "*";
   m.loaded = "Ready";
   m.start_command = true;
@@ -177,6 +178,7 @@ Monitor iload() {
   Monitor m;
   m.kind = Monitor::Kind::iload;
   m.name = "iLoad";
+  m.waiting_hint = "iLoad è stato scelto nel menu di avvio (e ha scritto Waiting input stream...)";
   m.loaded = "iLoad: Starting Address:";
   m.line_pause = 20ms;
   m.echoes_records = true;
@@ -248,11 +250,11 @@ const FailureRow kFailures[] = {
      "iLoad ha rifiutato il record 3 di 14 (\":10802000A8A7A6A5A4A3A2A1A09F9E9D9C9B9A9948\"): ha risposto "
      "\"iLoad: Checksum error!\""},
     {Monitor::Kind::scm, Peer::silent,
-     "la scheda su \"PORT\" non risponde da 0.2 s: è accesa? SCM è in funzione (dopo un "
-     "reset)? la velocità della linea è quella della scheda?"},
+     "la scheda su \"PORT\" non risponde da 0.2 s: è accesa? il monitor SCM è in funzione (dopo un reset "
+     "mostra il prompt *)? la velocità della linea è quella della scheda?"},
     {Monitor::Kind::iload, Peer::silent,
-     "la scheda su \"PORT\" non risponde da 0.2 s: è accesa? iLoad è in funzione (dopo un reset)? la "
-     "velocità della linea è quella della scheda?"},
+     "la scheda su \"PORT\" non risponde da 0.2 s: è accesa? iLoad è stato scelto nel menu di avvio (e ha "
+     "scritto Waiting input stream...)? la velocità della linea è quella della scheda?"},
     {Monitor::Kind::scm, Peer::garbled,
      "risposta inattesa di SCM a un a capo: \"\\xf8\\x80\\x1e\\xfe\" invece di \"*\"; la velocità "
      "della linea è quella della scheda?"},
@@ -324,7 +326,7 @@ TEST_F(UploadRun, OneCommandFromTheSourceToTheBoardsConsole) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
             "programma caricato su " + peer.slave_name() +
-                " e avviato a 8000h; console seriale (Ctrl-] per uscire)\n\r\nciao dalla scheda\r\n");
+                " e avviato a 8000h; console seriale (Ctrl-] per uscire)\n\r\n*\r\nciao dalla scheda\r\n");
   EXPECT_EQ(peer.started(), 0x8000U);
   // The HEX is written as with --hex, and the board holds the program from start's LD SP,nn.
   EXPECT_EQ(read_file(dir_ / "p.hex").substr(0, 9), ":09800000");

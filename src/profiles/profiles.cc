@@ -42,6 +42,7 @@ constexpr BoardProfile kProfiles[] = {
         .monitor_entry = 0x0000,
         .loader = {.kind = LoaderKind::scm,
                    .name = "SCM",
+                   .waiting_hint = "il monitor SCM è in funzione (dopo un reset mostra il prompt *)",
                    .prompt = "*",
                    .loaded = "Ready",
                    .line_pause_ms = 0,
@@ -52,6 +53,9 @@ constexpr BoardProfile kProfiles[] = {
             "smallcomputercentral.com SC612 user guide (ACIA at 0x80, 115200 8N1, RTS/CTS); "
             "smallcomputercentral.com SCM v1.2 reference (prompt '*', ROM from 0x0000, RAM from 0x8000, "
             "0xFC00-0xFFFF used by SCM, status LEDs on the digital I/O module); "
+            "smallcomputercentral.com SC129 digital I/O user guide (8 inputs and 8 outputs, port 0 by "
+            "default "
+            "on an RC2014); "
             "smallcomputercentral.com/scm-apps/scm-apps-loading-instructions (HEX detected and loaded, "
             "\"Ready\", \"g 8000\")",
     },
@@ -70,6 +74,8 @@ constexpr BoardProfile kProfiles[] = {
         .monitor_entry = std::nullopt,
         .loader = {.kind = LoaderKind::iload,
                    .name = "iLoad",
+                   .waiting_hint =
+                       "iLoad è stato scelto nel menu di avvio (e ha scritto Waiting input stream...)",
                    .prompt = "",
                    .loaded = "iLoad: Starting Address:",
                    // The board's serial input is slow: 50-90 ms after each line is advised.

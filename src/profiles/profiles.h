@@ -43,6 +43,7 @@ enum class LoaderKind {
 struct Loader {
   LoaderKind kind = LoaderKind::none;
   std::string_view name;            ///< as the messages name it
+  std::string_view waiting_hint;    ///< how the board shows it waits, for the message when it says nothing
   std::string_view prompt;          ///< what the monitor shows when it waits for a command ("" for none)
   std::string_view loaded;          ///< the answer after the end record ("Ready")
   std::uint32_t line_pause_ms = 0;  ///< pause after each record, for a loader that needs one

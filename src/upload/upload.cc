@@ -109,13 +109,13 @@ std::vector<std::string> hex_records(std::string_view hex) {
   return records;
 }
 
-void upload_program(SerialPort& port, const std::string& port_name, const Monitor& monitor,
-                    std::string_view hex, std::uint32_t start, const AnswerTimes& times,
-                    const std::function<void(std::size_t, std::size_t)>& progress) {
+std::string upload_program(SerialPort& port, const std::string& port_name, const Monitor& monitor,
+                           std::string_view hex, std::uint32_t start, const AnswerTimes& times,
+                           const std::function<void(std::size_t, std::size_t)>& progress) {
   const std::vector<std::string> records = hex_records(hex);
   const std::string quiet = "la scheda su \"" + port_name + "\" non risponde da " +
-                            seconds_text(times.answer) + ": è accesa? " + monitor.name +
-                            " è in funzione (dopo un reset)? la velocità della linea è quella della scheda?";
+                            seconds_text(times.answer) + ": è accesa? " + monitor.waiting_hint +
+                            "? la velocità della linea è quella della scheda?";
   Answers answers(port);
   const auto unexpected = [&](const std::string& when, const std::string& expected) {
     return CompileError("risposta inattesa di " + monitor.name + " " + when + ": " + shown(answers.text()) +
@@ -174,6 +174,7 @@ void upload_program(SerialPort& port, const std::string& port_name, const Monito
         monitor.name + " ha risposto " + shown(before) + " al file HEX: un record è stato rifiutato",
         kNoLine);
   if (monitor.start_command) port.write("g " + hex4(start) + "\r");
+  return answers.take_through(answers.text());
 }
 
 }  // namespace basz80::upload

@@ -17,7 +17,8 @@ namespace basz80::upload {
 struct Monitor {
   enum class Kind { scm, iload };
   Kind kind = Kind::scm;
-  std::string name;                         ///< for the messages: "Small Computer Monitor", "iLoad"
+  std::string name;                         ///< for the messages: "SCM", "iLoad"
+  std::string waiting_hint;                 ///< what to check when the board says nothing
   std::string prompt;                       ///< what it shows when it waits for a command ("" for none)
   std::string loaded;                       ///< its answer after the end record
   std::chrono::milliseconds line_pause{0};  ///< after each record (and its echo)
@@ -39,9 +40,10 @@ std::vector<std::string> hex_records(std::string_view hex);
 /// checks each answer, and starts the program at `start`. `port_name` names the port in
 /// the messages. Throws CompileError (no line) for no answer, a record refused, an answer
 /// that is not the documented one, or a line cut. `progress` is told after each record
-/// (records sent, records in all).
-void upload_program(SerialPort& port, const std::string& port_name, const Monitor& monitor,
-                    std::string_view hex, std::uint32_t start, const AnswerTimes& times = {},
-                    const std::function<void(std::size_t, std::size_t)>& progress = {});
+/// (records sent, records in all). Returns what the monitor said after its last answer,
+/// for the console to show.
+std::string upload_program(SerialPort& port, const std::string& port_name, const Monitor& monitor,
+                           std::string_view hex, std::uint32_t start, const AnswerTimes& times = {},
+                           const std::function<void(std::size_t, std::size_t)>& progress = {});
 
 }  // namespace basz80::upload
