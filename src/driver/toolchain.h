@@ -18,27 +18,30 @@ class MessagePrinter;
 
 /// What the command line asks of the steps after the listing.
 struct ToolchainOptions {
-  bool hex = false;                               ///< --hex: NAME.hex
-  bool bin = false;                               ///< --bin: NAME.bin
-  bool map = false;                               ///< --map: NAME.map
-  bool run = false;                               ///< --run: the simulated board
-  std::optional<std::uint32_t> origin;            ///< --org ADDR
-  std::string origin_text;                        ///< --org as typed
-  double clock_mhz = 4.0;                         ///< --clock MHZ
-  double time_seconds = 10.0;                     ///< --time SECONDS
-  std::vector<std::string> port_values;           ///< --in PORT=VALUE, in order
-  std::string scenario;                           ///< --input FILE
-  std::string vcd;                                ///< --vcd FILE
-  std::string svg;                                ///< --svg FILE
-  bool changes = false;                           ///< --changes
-  bool csv = false;                               ///< --csv
-  bool realtime = false;                          ///< --realtime
-  bool keep_going = false;                        ///< --keep-going
-  bool clock_given = false;                       ///< --clock was on the command line
-  bool time_given = false;                        ///< --time was on the command line
-  const profiles::BoardProfile* board = nullptr;  ///< --board NAME; null without one
-  std::string serial;                             ///< --serial FILE: what the board's serial line receives
-  std::string upload_port;                        ///< --upload PORT: the serial port the board is on
+  bool hex = false;                      ///< --hex: NAME.hex
+  bool bin = false;                      ///< --bin: NAME.bin
+  bool map = false;                      ///< --map: NAME.map
+  bool run = false;                      ///< --run: the simulated board
+  std::optional<std::uint32_t> origin;   ///< --org ADDR
+  std::string origin_text;               ///< --org as typed
+  double clock_mhz = 4.0;                ///< --clock MHZ
+  double time_seconds = 10.0;            ///< --time SECONDS
+  std::vector<std::string> port_values;  ///< --in PORT=VALUE, in order
+  std::string scenario;                  ///< --input FILE
+  std::string vcd;                       ///< --vcd FILE
+  std::string svg;                       ///< --svg FILE
+  bool changes = false;                  ///< --changes
+  bool csv = false;                      ///< --csv
+  bool realtime = false;                 ///< --realtime
+  bool keep_going = false;               ///< --keep-going
+
+  // The real board.
+  /// --board NAME; null without one.
+  const profiles::BoardProfile* board = nullptr;
+  bool clock_given = false;  ///< --clock was on the command line
+  bool time_given = false;   ///< --time was on the command line
+  std::string serial;        ///< --serial FILE: what the board's serial line receives
+  std::string upload_port;   ///< --upload PORT: the serial port the board is on
 
   /// True when the listing goes on to the assembler.
   bool assembles() const { return hex || bin || map || run; }
