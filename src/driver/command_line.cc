@@ -45,9 +45,9 @@ constexpr const char* kHelpTail =
     "  --bin               scrive NOME.bin (immagine binaria)\n"
     "  --map               scrive NOME.map (gli indirizzi di ogni riga BASIC)\n"
     "  --org INDIRIZZO     primo indirizzo del programma (32768, &h8000, 8000h, 0x8000)\n"
-    "  --board SCHEDA      clock, memoria, porte e monitor della scheda (--board da solo le elenca)\n"
-    "  --upload PORTA      manda il programma al monitor della scheda sulla linea seriale, poi resta\n"
-    "                      come console seriale (Ctrl-] per uscire)\n"
+    "  --board SCHEDA      clock, memoria, porte e monitor della scheda (da sola le elenca)\n"
+    "  --upload PORTA      manda il programma al monitor sulla linea seriale, poi fa da\n"
+    "                      console seriale (Ctrl-] per uscire)\n"
     "\n"
     "Provare senza la scheda:\n"
     "  --run               esegue il programma su una scheda Z80 simulata\n"
@@ -62,7 +62,7 @@ constexpr const char* kHelpTail =
     "  --svg FILE          diagramma dei tempi da aprire nel browser\n"
     "  --realtime          alla velocità vera, con i LED ridisegnati sul terminale\n"
     "  --keep-going        non si ferma al primo errore\n"
-    "  --serial FILE       testo ricevuto dalla porta seriale della scheda nel tempo (tempo testo)\n";
+    "  --serial FILE       testo che riceve la seriale della scheda nel tempo (tempo testo)\n";
 
 }  // namespace
 
