@@ -47,11 +47,11 @@ constexpr double kClockHz = 4e6;
 
 // Records a warning that explains the line's mistake; `dropped` when the line compiles
 // into other code than it says, whatever the kind.
-void tell(Compilation& c, Kind kind, const std::string& message, bool dropped = false) {
+void tell(Compilation& c, Kind kind, const std::string& message, bool dropped = false, Fix fix = {}) {
   if (dropped)
-    warn_dropped(c, kind, message);
+    warn_dropped(c, kind, message, std::move(fix));
   else
-    warn(c, kind, message);
+    warn(c, kind, message, std::move(fix));
   c.names.explained_line = c.line_number;
 }
 
@@ -465,10 +465,13 @@ bool check_compound_assignment(Compilation& c, std::string_view destination, std
     fix.push_back(value + " = " + std::string(right_side));
   }
   fix.push_back(n + " = " + n + " " + std::string(op) + " " + value);
+  std::string lines;
+  for (const std::string& step : fix) lines += (lines.empty() ? "" : "\n") + step;
   explain(c, Kind::operators,
           quoted(std::string(1, destination.back()) + "=") + " non esiste nel dialetto: basz80 legge " +
               quoted(destination) + " come il nome di un'altra variabile, e " + n + " non cambia; scrivere " +
-              steps(fix));
+              steps(fix),
+          {Fix::Shape::statement, {}, lines});
   return true;
 }
 
@@ -515,11 +518,11 @@ bool check_ignored_habit(Compilation& c, std::string_view line) {
   if (sign.empty() || !is_plain_name(name)) return false;
   const std::string n(name);
   const bool up = sign == "++";
+  const std::string fix = n + " = " + n + (up ? " + 1" : " - 1");
   tell(c, Kind::operators,
        "riga ignorata: " + quoted(sign) + " non esiste nel dialetto; per " +
-           (up ? "aumentare" : "diminuire") + " " + n + " di uno si scrive \"" + n + " = " + n +
-           (up ? " + 1\"" : " - 1\""),
-       true);
+           (up ? "aumentare" : "diminuire") + " " + n + " di uno si scrive \"" + fix + "\"",
+       true, {Fix::Shape::statement, {}, fix});
   return true;
 }
 
