@@ -12,9 +12,10 @@ declare -A allowed=(
   [statements]="text symbols core statements"
   [support]="text symbols core support"
   [scanner]="text symbols core statements support scanner"
+  [lsp]="text symbols core statements support scanner lsp"
   [assembler]="text assembler"
   [board]="text assembler board"
-  [driver]="text symbols core statements support scanner assembler board driver"
+  [driver]="text symbols core statements support scanner lsp assembler board driver"
 )
 
 status=0

@@ -58,7 +58,11 @@ constexpr const char* kHelpTail =
     "  --vcd FILE          forme d'onda per GTKWave\n"
     "  --svg FILE          diagramma dei tempi da aprire nel browser\n"
     "  --realtime          alla velocità vera, con i LED ridisegnati sul terminale\n"
-    "  --keep-going        non si ferma al primo errore\n";
+    "  --keep-going        non si ferma al primo errore\n"
+    "\n"
+    "Negli editor:\n"
+    "  --lsp               server del linguaggio (LSP) su standard input e output: gli avvisi\n"
+    "                      mentre si scrive, le correzioni proposte, definizioni e riferimenti\n";
 
 }  // namespace
 
@@ -188,6 +192,7 @@ constexpr OptionRow kOptions[] = {
     {"--csv", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.csv); }},
     {"--realtime", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.realtime); }},
     {"--keep-going", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.keep_going); }},
+    {"--lsp", false, [](CommandLine& c, std::string_view) { return set_flag(c.lsp); }},
 };
 
 // The options that only mean something together with others; "" when they fit.
@@ -203,6 +208,8 @@ std::string check_combination(CommandLine& c) {
   if (t.csv && t.realtime) return "--csv e --realtime non vanno insieme: scegline uno";
   if (t.run && !has_board())
     return "questa versione di basz80 non ha la scheda simulata: --run non è disponibile";
+  if (c.lsp && (t.assembles() || !c.listing_name.empty() || !c.name_text.empty()))
+    return "--lsp non vuole un programma né le opzioni del listato: l'editor manda i sorgenti";
   if (t.origin && !t.assembles()) c.options.origin = t.origin;
   if (!t.assembles()) return "";
   if (c.syntax_given && c.options.syntax == Syntax::classic)

@@ -23,6 +23,7 @@ struct CommandLine {
   std::string listing_name;   ///< -o FILE; empty for the listing named after the source
   ToolchainOptions tools;     ///< what happens after the listing: assembler, board
   bool syntax_given = false;  ///< --syntax was on the command line
+  bool lsp = false;           ///< --lsp: the language server on standard input and output
 };
 
 /// One option: its name as typed, whether a value follows it, and what it does. The

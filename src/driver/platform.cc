@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -75,6 +76,13 @@ void prepare_console() {
   if (code_page == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
   saved_console().output_code_page = code_page;
   restore_at_exit();
+#endif
+}
+
+void use_binary_streams() {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
 #endif
 }
 

@@ -14,6 +14,9 @@ namespace basz80 {
 /// is a console, it shows UTF-8 (the messages' encoding) until the program ends;
 /// elsewhere nothing is needed.
 void prepare_console();
+/// Standard input and output carry bytes as they are, for a protocol that counts them
+/// (on Windows they leave text mode); elsewhere nothing is needed.
+void use_binary_streams();
 /// True when `stream` is an interactive terminal (on Windows a console, not NUL).
 bool is_terminal(std::FILE* stream);
 /// True when the console may be cleared and coloured: `out` is a terminal, the

@@ -1,0 +1,48 @@
+// The language server's pieces that a session does not reach easily: columns in UTF-16,
+// documents changed in part, the help of every reserved word.
+#include <gtest/gtest.h>
+
+#include "lsp/document.h"
+#include "lsp/keyword_help.h"
+#include "statements/check_support.h"
+
+namespace basz80::lsp {
+namespace {
+
+TEST(LspColumns, CountUtf16UnitsAndLoneBytes) {
+  struct Row {
+    std::string_view line;
+    std::size_t bytes;
+    std::int64_t units;
+  };
+  const Row rows[] = {
+      {"x = 1", 5, 5},
+      {"' caff\xc3\xa8 x", 10, 9},     // è: two bytes, one unit
+      {"' \xf0\x9f\x98\x80 x", 8, 6},  // an emoji: four bytes, two units
+      {"' \xe8 x", 5, 5},              // code page 850: each byte a unit
+      {"' \xc3", 3, 3},                // a sequence cut at the end
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(units_of(row.line, row.bytes, Encoding::utf16), row.units) << row.line;
+    EXPECT_EQ(bytes_of(row.line, row.units, Encoding::utf16), row.bytes) << row.line;
+    EXPECT_EQ(units_of(row.line, row.bytes, Encoding::utf8), static_cast<std::int64_t>(row.bytes));
+  }
+}
+
+TEST(LspDocument, LinesEndAtCrLfCrOrLfAndChangeInPart) {
+  Document document("start\r\nx = 1\rend\n");
+  ASSERT_EQ(document.line_count(), 4U);
+  EXPECT_EQ(document.line(1), "x = 1");
+  EXPECT_EQ(document.line(2), "end");
+  EXPECT_EQ(document.line(3), "");
+  EXPECT_EQ(document.line_end(), "\r\n");
+  document.replace({{1, 4}, {2, 1}}, "2\r\nw", Encoding::utf16);
+  EXPECT_EQ(document.text(), "start\r\nx = 2\r\nwnd\n");
+}
+
+TEST(LspKeywordHelp, EveryReservedWordHasOne) {
+  for (std::string_view keyword : checks::kKeywords) EXPECT_NE(keyword_help(keyword), nullptr) << keyword;
+}
+
+}  // namespace
+}  // namespace basz80::lsp
