@@ -158,9 +158,8 @@ std::pair<std::string, json> fix_edits(const OpenDocument& open, const Diagnosti
     }
     case Fix::Shape::rename: {
       const std::string name = free_name(open, fix.word);
-      const std::vector<StatementSplit> statements = split_statements(document);
-      for (std::size_t at = 0; at < statements.size(); ++at) {
-        if (statements[at].comment || statements[at].in_asm) continue;
+      for (std::size_t at = 0; at < open.statements.size(); ++at) {
+        if (open.statements[at].comment || open.statements[at].in_asm) continue;
         for (std::size_t column : word_places(document.line(at), fix.word))
           edits.push_back(text_edit(document, {at, column, fix.word.size()}, name, encoding));
       }
@@ -282,8 +281,7 @@ json hover(const OpenDocument& open, Position position, Encoding encoding) {
   const Found found = found_at(open, position, encoding);
   if (!found.word) return nullptr;
   const std::string_view line = open.document.line(found.line);
-  const std::vector<StatementSplit> statements = split_statements(open.document);
-  const StatementSplit& statement = statements[found.line];
+  const StatementSplit& statement = open.statements[found.line];
   if (statement.comment) return nullptr;
   std::string text;
   if (found.thing != nullptr) {

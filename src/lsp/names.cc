@@ -1,7 +1,5 @@
 #include "lsp/names.h"
 
-#include <unordered_map>
-
 #include "statements/check_support.h"
 #include "text/text.h"
 
@@ -93,10 +91,8 @@ std::vector<StatementSplit> split_statements(const Document& document) {
 }
 
 const NamedThing* DocumentNames::find(std::string_view name) const {
-  const std::string key = folded(name);
-  for (const NamedThing& thing : things)
-    if (thing.name == key) return &thing;
-  return nullptr;
+  const auto found = index.find(folded(name));
+  return found == index.end() ? nullptr : &things[found->second];
 }
 
 std::optional<Word> word_at(std::string_view line, std::size_t column) {
@@ -109,9 +105,8 @@ std::optional<Word> word_at(std::string_view line, std::size_t column) {
   return Word{line.substr(start, end - start), start};
 }
 
-std::vector<std::size_t> word_places(std::string_view line, std::string_view name) {
-  std::vector<std::size_t> places;
-  const std::string key = folded(name);
+std::vector<Word> words_of(std::string_view line) {
+  std::vector<Word> words;
   const std::string_view text = before_comment(line);
   for (std::size_t at = 0; at < text.size();) {
     const char ch = text[at];
@@ -128,23 +123,30 @@ std::vector<std::size_t> word_places(std::string_view line, std::string_view nam
     std::size_t end = at;
     while (end < text.size() && is_name_byte(text[end])) ++end;
     const bool number = (ch >= '0' && ch <= '9') || (at > 0 && (text[at - 1] == '&' || text[at - 1] == '$'));
-    if (!number && end - at == key.size() && folded(text.substr(at, end - at)) == key) places.push_back(at);
+    if (!number) words.push_back({text.substr(at, end - at), at});
     at = end;
   }
+  return words;
+}
+
+std::vector<std::size_t> word_places(std::string_view line, std::string_view name) {
+  std::vector<std::size_t> places;
+  const std::string key = folded(name);
+  for (const Word& word : words_of(line))
+    if (word.text.size() == key.size() && folded(word.text) == key) places.push_back(word.column);
   return places;
 }
 
-DocumentNames read_names(const Document& document,
+DocumentNames read_names(const Document& document, const std::vector<StatementSplit>& statements,
                          const std::vector<std::pair<std::string, std::int64_t>>& inline_variables) {
   DocumentNames names;
-  std::unordered_map<std::string, std::size_t> index;
+  std::unordered_map<std::string, std::size_t>& index = names.index;
   auto define = [&](std::string_view name, NameKind kind, NamePlace place, std::string value = {}) {
     const std::string key = folded(name);
     if (key.empty() || index.count(key) != 0) return;
     index.emplace(key, names.things.size());
     names.things.push_back({key, kind, place, std::move(value), {}});
   };
-  const std::vector<StatementSplit> statements = split_statements(document);
   for (std::size_t line = 0; line < statements.size(); ++line) {
     const StatementSplit& s = statements[line];
     const std::string_view text = document.line(line);
@@ -187,30 +189,13 @@ DocumentNames read_names(const Document& document,
   for (std::size_t line = 0; line < statements.size(); ++line) {
     const StatementSplit& s = statements[line];
     if (s.comment) continue;
-    const std::string_view text = document.line(line);
-    const std::string_view body = text.substr(s.in_asm ? s.argument_column : s.keyword_column);
-    const std::size_t offset = static_cast<std::size_t>(body.data() - text.data());
-    for (std::size_t at = 0; at < body.size();) {
-      if (!is_name_byte(body[at])) {
-        ++at;
-        continue;
-      }
-      std::size_t end = at;
-      while (end < body.size() && is_name_byte(body[end])) ++end;
-      const auto found = index.find(folded(body.substr(at, end - at)));
-      if (found != index.end()) {
-        NamedThing& thing = names.things[found->second];
-        const NamePlace place{line, offset + at, end - at};
-        const bool definition =
-            place.line == thing.definition.line && place.column == thing.definition.column;
-        const bool counts = !s.in_asm || thing.kind == NameKind::constant || thing.kind == NameKind::label;
-        if (!definition && counts) {
-          const std::vector<std::size_t> whole = word_places(text, thing.name);
-          for (std::size_t p : whole)
-            if (p == place.column) thing.uses.push_back(place);
-        }
-      }
-      at = end;
+    for (const Word& word : words_of(document.line(line))) {
+      const auto found = index.find(folded(word.text));
+      if (found == index.end()) continue;
+      NamedThing& thing = names.things[found->second];
+      const bool definition = line == thing.definition.line && word.column == thing.definition.column;
+      const bool counts = !s.in_asm || thing.kind == NameKind::constant || thing.kind == NameKind::label;
+      if (!definition && counts) thing.uses.push_back({line, word.column, word.text.size()});
     }
   }
   return names;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lsp/document.h"
@@ -47,13 +48,15 @@ std::vector<StatementSplit> split_statements(const Document& document);
 
 struct DocumentNames {
   std::vector<NamedThing> things;
+  std::unordered_map<std::string, std::size_t> index;  ///< each thing's place in `things`, by name
   /// The thing named `name` (folded); null when the document defines none.
   const NamedThing* find(std::string_view name) const;
 };
 
-/// Reads the names of `document`. `inline_variables` holds the variables the compiler
-/// found with their declaring line (an assignment allocates one without declare).
-DocumentNames read_names(const Document& document,
+/// Reads the names of `document`, whose statements are `statements`. `inline_variables`
+/// holds the variables the compiler found with their declaring line (an assignment
+/// allocates one without declare).
+DocumentNames read_names(const Document& document, const std::vector<StatementSplit>& statements,
                          const std::vector<std::pair<std::string, std::int64_t>>& inline_variables);
 
 /// The word (letters, digits, _) at byte `column` of `line`, with its first column.
@@ -63,6 +66,8 @@ struct Word {
 };
 std::optional<Word> word_at(std::string_view line, std::size_t column);
 
+/// The words of `line` outside quotes and the trailing comment, numbers left out.
+std::vector<Word> words_of(std::string_view line);
 /// The places on `line` where the word `name` stands whole, outside quotes and the
 /// trailing comment, compared without case.
 std::vector<std::size_t> word_places(std::string_view line, std::string_view name);

@@ -222,7 +222,8 @@ void Server::recheck(OpenDocument& open, bool layout) {
   if (layout && checker_.layout) open.layout = checker_.layout(open.document.text(), open.name);
   std::vector<std::pair<std::string, std::int64_t>> variables;
   for (const VariableFact& v : open.check.variables) variables.emplace_back(v.name, v.line);
-  open.names = read_names(open.document, variables);
+  open.statements = split_statements(open.document);
+  open.names = read_names(open.document, open.statements, variables);
   send(
       {{"jsonrpc", "2.0"},
        {"method", "textDocument/publishDiagnostics"},

@@ -46,7 +46,8 @@ struct OpenDocument {
   Document document{""};
   std::int64_t version = 0;
   DocumentCheck check;
-  std::vector<Diagnostic> layout;  ///< from the latest open or save, when no change followed
+  std::vector<Diagnostic> layout;          ///< from the latest open or save, when no change followed
+  std::vector<StatementSplit> statements;  ///< one a line, into document's text
   DocumentNames names;
 };
 
