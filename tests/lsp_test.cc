@@ -1,7 +1,13 @@
 // The language server's pieces that a session does not reach easily: columns in UTF-16,
-// documents changed in part, the help of every reserved word.
+// documents changed in part, the help of every reserved word, the fix each warning
+// carries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "driver/compile.h"
 #include "lsp/document.h"
 #include "lsp/keyword_help.h"
 #include "statements/check_support.h"
@@ -46,3 +52,47 @@ TEST(LspKeywordHelp, EveryReservedWordHasOne) {
 
 }  // namespace
 }  // namespace basz80::lsp
+
+namespace basz80 {
+namespace {
+
+// Keeps the records a compilation hands over.
+struct Kept : DiagnosticSink {
+  void report(const Diagnostic& diagnostic) override { records.push_back(diagnostic); }
+  std::vector<Diagnostic> records;
+};
+
+TEST(WarningFixes, EachWarningThatProposesAChangeCarriesIt) {
+  struct Row {
+    std::string_view line;
+    Fix::Shape shape;
+    std::string_view word;
+    std::string_view text;
+  };
+  const Row rows[] = {
+      {"ouput #1, 5", Fix::Shape::word, "ouput", "output"},
+      {"conta += 1", Fix::Shape::statement, "", "conta = conta + 1"},
+      {"conta += a + 1", Fix::Shape::statement, "", "t = a + 1\nconta = conta + t"},
+      {"conta--", Fix::Shape::statement, "", "conta = conta - 1"},
+      {"output #1, c", Fix::Shape::before, "c", "declare c"},
+      {"input #1, b", Fix::Shape::before, "b", "declare b"},
+      {"static de=5", Fix::Shape::rename, "de", ""},
+      {"ix:", Fix::Shape::rename, "ix", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    Kept kept;
+    compile_text("rambottom 32768\r\ndeclare conta\r\ndeclare a\r\n" + std::string(row.line) + "\r\nend\r\n",
+                 {}, "p.bas", &kept);
+    const auto with_fix = std::find_if(kept.records.begin(), kept.records.end(),
+                                       [](const Diagnostic& d) { return d.fix.shape != Fix::Shape::none; });
+    ASSERT_NE(with_fix, kept.records.end());
+    EXPECT_EQ(with_fix->line, 4);
+    EXPECT_EQ(with_fix->fix.shape, row.shape);
+    EXPECT_EQ(with_fix->fix.word, row.word);
+    EXPECT_EQ(with_fix->fix.text, row.text);
+  }
+}
+
+}  // namespace
+}  // namespace basz80
