@@ -39,6 +39,8 @@ class Document {
   std::size_t line_count() const { return starts_.size(); }
   /// Line `index` without its line end; empty past the last line.
   std::string_view line(std::size_t index) const;
+  /// The offset in the text of line `index`'s first byte.
+  std::size_t start(std::size_t index) const { return starts_[index]; }
   /// The line end the document writes: its first one, "\n" when it has none.
   std::string_view line_end() const;
   /// The byte offset in the text of `position`, held to the text and to its line.

@@ -158,8 +158,8 @@ std::pair<std::string, json> fix_edits(const OpenDocument& open, const Diagnosti
     }
     case Fix::Shape::rename: {
       const std::string name = free_name(open, fix.word);
-      for (std::size_t at = 0; at < open.statements.size(); ++at) {
-        if (open.statements[at].comment || open.statements[at].in_asm) continue;
+      for (std::size_t at = 0; at < open.statements.lines.size(); ++at) {
+        if (open.statements.lines[at].comment() || open.statements.lines[at].in_asm) continue;
         for (std::size_t column : word_places(document.line(at), fix.word))
           edits.push_back(text_edit(document, {at, column, fix.word.size()}, name, encoding));
       }
@@ -189,22 +189,23 @@ Found found_at(const OpenDocument& open, Position position, Encoding encoding) {
 
 std::string line_text(const NamePlace& place) { return std::to_string(place.line + 1); }
 
-// The port of an input or output statement, when `column` stands on it: its text.
-std::optional<std::string_view> port_at(const StatementSplit& statement, std::string_view line,
-                                        std::size_t column) {
-  if ((statement.keyword != "input" && statement.keyword != "output") || statement.argument.empty() ||
-      statement.argument.front() != '#')
-    return std::nullopt;
-  const std::string_view port = trim(statement.argument.substr(1, statement.argument.find(',') - 1));
-  if (port.empty()) return std::nullopt;
-  const auto start = static_cast<std::size_t>(port.data() - line.data());
-  if (column + 1 < start || column > start + port.size()) return std::nullopt;
-  return port;
+// The port operand of an input or output statement, when byte `column` of its line
+// stands on it.
+const Operand* port_at(const Statements& statements, std::size_t line, std::size_t column) {
+  const StatementLine& statement = statements.lines[line];
+  const LineModel& model = statement.model;
+  if (statement.in_asm || (model.kind != StatementKind::input && model.kind != StatementKind::output) ||
+      model.operand_count < 1 || model.operands[0].text.empty())
+    return nullptr;
+  const Operand& port = model.operands[0];
+  const std::size_t start = statements.column(line, port.text);
+  if (column < start || column > start + port.text.size()) return nullptr;
+  return &port;
 }
 
-std::string port_text(std::int64_t port, std::string_view keyword) {
+std::string port_text(std::int64_t port, const LineModel& model) {
   return "porta " + std::to_string(port) + " (" + hex_text(port & 0xFF, 2) + "), " +
-         (keyword == "output" ? "in uscita" : "in ingresso");
+         (model.kind == StatementKind::output ? "in uscita" : "in ingresso");
 }
 
 std::string thing_text(const OpenDocument& open, const NamedThing& thing) {
@@ -280,19 +281,18 @@ json code_actions(const OpenDocument& open, Range range, Encoding encoding) {
 json hover(const OpenDocument& open, Position position, Encoding encoding) {
   const Found found = found_at(open, position, encoding);
   if (!found.word) return nullptr;
-  const std::string_view line = open.document.line(found.line);
-  const StatementSplit& statement = open.statements[found.line];
-  if (statement.comment) return nullptr;
+  const StatementLine& statement = open.statements.lines[found.line];
+  if (statement.comment()) return nullptr;
+  const Operand* port = port_at(open.statements, found.line, found.word->column);
   std::string text;
   if (found.thing != nullptr) {
     text = thing_text(open, *found.thing);
-    if (found.thing->kind == NameKind::constant && port_at(statement, line, found.word->column))
-      if (const std::optional<std::int64_t> port = read_integer(found.thing->value, kAssemblerSpellings))
-        text += "; " + port_text(*port, statement.keyword);
-  } else if (const std::optional<std::string_view> port = port_at(statement, line, found.word->column)) {
-    const std::optional<std::int64_t> value = read_integer(*port, kAssemblerSpellings);
-    if (!value) return nullptr;
-    text = port_text(*value, statement.keyword);
+    if (found.thing->kind == NameKind::constant && port != nullptr)
+      if (const std::optional<std::int64_t> value = read_integer(found.thing->value, kAssemblerSpellings))
+        text += "; " + port_text(*value, statement.model);
+  } else if (port != nullptr) {
+    if (!port->number()) return nullptr;
+    text = port_text(*port->number(), statement.model);
   } else if (const KeywordHelp* help = keyword_help(folded(found.word->text));
              help != nullptr && !statement.in_asm) {
     text = "`" + std::string(help->syntax) + "`\n\n" + std::string(help->text);

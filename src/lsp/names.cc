@@ -1,5 +1,6 @@
 #include "lsp/names.h"
 
+#include "core/line_model.h"
 #include "statements/check_support.h"
 #include "text/text.h"
 
@@ -7,51 +8,11 @@ namespace basz80::lsp {
 
 namespace {
 
-bool is_indentation(char ch) { return ch == ' ' || ch == '\t'; }
-
-// The statement of one line outside an asm block, split as the scanner splits it.
-StatementSplit split_line(std::string_view line) {
-  StatementSplit split;
-  std::size_t first = 0;
-  while (first < line.size() && is_indentation(line[first])) ++first;
-  std::size_t last = line.size();
-  while (last > first && is_indentation(line[last - 1])) --last;
-  const std::string_view statement = line.substr(first, last - first);
-  split.keyword_column = first;
-  std::size_t cut = statement.find(' ');
-  std::size_t argument_at = cut == std::string_view::npos ? statement.size() : cut + 1;
-  if (cut == std::string_view::npos) {
-    cut = statement.find('#');
-    argument_at = cut;
-  }
-  if (cut == std::string_view::npos) {
-    cut = statement.size();
-    argument_at = statement.size();
-  }
-  split.keyword = folded(statement.substr(0, cut));
-  std::string_view argument = statement.substr(argument_at);
-  const std::size_t lead = argument.find_first_not_of(' ');
-  argument = lead == std::string_view::npos ? std::string_view{} : argument.substr(lead);
-  split.argument = argument;
-  split.argument_column = argument.empty() ? last : static_cast<std::size_t>(argument.data() - line.data());
-  split.comment = split.keyword == "rem" || split.keyword == "'";
-  return split;
-}
-
 // The part of a statement's text before its trailing comment.
 std::string_view before_comment(std::string_view text) {
   const std::string folded_text = folded(text);
   const std::size_t end = checks::trailing_comment(folded_text);
   return end == std::string_view::npos ? text : text.substr(0, end);
-}
-
-// The first word of `text`, from its column `column` on the line.
-NamePlace first_word(std::size_t line, std::string_view text, std::size_t column) {
-  std::size_t start = 0;
-  while (start < text.size() && !is_name_byte(text[start])) ++start;
-  std::size_t end = start;
-  while (end < text.size() && is_name_byte(text[end])) ++end;
-  return {line, column + start, end - start};
 }
 
 }  // namespace
@@ -69,23 +30,26 @@ std::string folded(std::string_view text) {
   return out;
 }
 
-std::vector<StatementSplit> split_statements(const Document& document) {
-  std::vector<StatementSplit> statements;
-  statements.reserve(document.line_count());
+Statements read_statements(const Document& document) {
+  Statements statements;
+  statements.folded = std::make_unique<const std::string>(folded(document.text()));
+  const std::string_view text = *statements.folded;
+  statements.lines.reserve(document.line_count());
   bool in_asm = false;
   for (std::size_t index = 0; index < document.line_count(); ++index) {
-    const std::string_view line = document.line(index);
-    StatementSplit split = split_line(line);
+    const std::size_t start = document.start(index);
+    statements.starts.push_back(start);
+    const std::string_view line = trim_indentation(text.substr(start, document.line(index).size()));
+    StatementLine& read = statements.lines.emplace_back();
     if (in_asm) {
-      split.in_asm = true;
-      split.argument = trim_indentation(line);
-      split.argument_column =
-          split.argument.empty() ? 0 : static_cast<std::size_t>(split.argument.data() - line.data());
-      if (folded(split.argument) == "endasm") in_asm = false;
-    } else if (split.keyword == "asm") {
-      in_asm = true;
+      read.in_asm = true;
+      read.model.text = line;
+      if (line == "endasm") in_asm = false;
+      continue;
     }
-    statements.push_back(std::move(split));
+    read.model = line.empty() ? LineModel{} : read_line_model(line);
+    if (line.empty()) read.model.text = line;
+    in_asm = read.model.kind == StatementKind::asm_block;
   }
   return statements;
 }
@@ -137,58 +101,66 @@ std::vector<std::size_t> word_places(std::string_view line, std::string_view nam
   return places;
 }
 
-DocumentNames read_names(const Document& document, const std::vector<StatementSplit>& statements,
+DocumentNames read_names(const Document& document, const Statements& statements,
                          const std::vector<std::pair<std::string, std::int64_t>>& inline_variables) {
   DocumentNames names;
   std::unordered_map<std::string, std::size_t>& index = names.index;
-  auto define = [&](std::string_view name, NameKind kind, NamePlace place, std::string value = {}) {
-    const std::string key = folded(name);
+  auto define = [&](std::size_t line, std::string_view name, NameKind kind, std::string value = {}) {
+    const std::string key(name);
     if (key.empty() || index.count(key) != 0) return;
     index.emplace(key, names.things.size());
-    names.things.push_back({key, kind, place, std::move(value), {}});
+    names.things.push_back(
+        {key, kind, {line, statements.column(line, name), name.size()}, std::move(value), {}});
   };
-  for (std::size_t line = 0; line < statements.size(); ++line) {
-    const StatementSplit& s = statements[line];
-    const std::string_view text = document.line(line);
-    if (s.comment || s.keyword.empty()) continue;
-    if (s.in_asm) {
-      const std::size_t colon = s.argument.find(':');
+  // The first word of a text of line `line`, a name the statement defines.
+  auto first_word = [](std::string_view text) {
+    text = before_comment(text);
+    std::size_t start = 0;
+    while (start < text.size() && !is_name_byte(text[start])) ++start;
+    std::size_t end = start;
+    while (end < text.size() && is_name_byte(text[end])) ++end;
+    return text.substr(start, end - start);
+  };
+  for (std::size_t line = 0; line < statements.lines.size(); ++line) {
+    const LineModel& model = statements.lines[line].model;
+    if (statements.lines[line].in_asm) {
+      const std::size_t colon = model.text.find(':');
       const std::string_view label =
-          colon == std::string_view::npos ? std::string_view{} : s.argument.substr(0, colon);
+          colon == std::string_view::npos ? std::string_view{} : model.text.substr(0, colon);
       if (!label.empty() && label.find_first_of(" \t;") == std::string_view::npos)
-        define(label, NameKind::label, {line, s.argument_column, label.size()});
+        define(line, label, NameKind::label);
       continue;
     }
-    const std::string_view argument = before_comment(s.argument);
-    if (s.keyword == "sub") {
-      const NamePlace place = first_word(line, argument, s.argument_column);
-      define(text.substr(place.column, place.size), NameKind::sub, place);
-    } else if (s.keyword == "declare") {
-      const NamePlace place = first_word(line, argument, s.argument_column);
-      define(text.substr(place.column, place.size), NameKind::variable, place);
-    } else if (s.keyword == "static") {
-      const std::size_t equals = argument.find('=');
-      const NamePlace place = first_word(line, argument.substr(0, equals), s.argument_column);
-      const std::string_view value =
-          equals == std::string_view::npos ? std::string_view{} : trim(argument.substr(equals + 1));
-      define(text.substr(place.column, place.size), NameKind::constant, place, std::string(value));
-    } else if (s.argument.empty() && s.keyword.find('#') == std::string::npos &&
-               s.keyword.find(':') != std::string::npos) {
-      const std::string_view label = trim(text.substr(s.keyword_column, s.keyword.find(':')));
-      define(label, NameKind::label, {line, s.keyword_column, label.size()});
+    switch (model.kind) {
+      case StatementKind::sub: define(line, first_word(model.argument), NameKind::sub); break;
+      case StatementKind::declare: define(line, first_word(model.argument), NameKind::variable); break;
+      case StatementKind::constant:
+        if (model.operand_count == 2)
+          define(line, first_word(model.operands[0].text), NameKind::constant,
+                 std::string(trim(before_comment(document.line(line).substr(
+                     statements.column(line, model.operands[1].text), model.operands[1].text.size())))));
+        break;
+      case StatementKind::label:
+        if (model.after_label.empty()) define(line, trim(model.operands[0].text), NameKind::label);
+        break;
+      default: break;
     }
   }
   for (const auto& [name, declared] : inline_variables) {
     if (declared < 1 || static_cast<std::size_t>(declared) > document.line_count()) continue;
     const std::size_t line = static_cast<std::size_t>(declared - 1);
     const std::vector<std::size_t> places = word_places(document.line(line), name);
-    if (!places.empty()) define(name, NameKind::variable, {line, places.front(), name.size()});
+    if (!places.empty())
+      define(
+          line,
+          std::string_view(*statements.folded).substr(statements.starts[line] + places.front(), name.size()),
+          NameKind::variable);
   }
   // Every other whole word that names one of them is a use; in an asm block only
   // constants and labels are, since a variable's name does not become its address there.
-  for (std::size_t line = 0; line < statements.size(); ++line) {
-    const StatementSplit& s = statements[line];
-    if (s.comment) continue;
+  for (std::size_t line = 0; line < statements.lines.size(); ++line) {
+    const StatementLine& s = statements.lines[line];
+    if (s.comment()) continue;
     for (const Word& word : words_of(document.line(line))) {
       const auto found = index.find(folded(word.text));
       if (found == index.end()) continue;

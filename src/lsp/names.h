@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "core/line_model.h"
 #include "lsp/document.h"
 
 namespace basz80::lsp {
@@ -32,19 +34,29 @@ struct NamedThing {
   std::vector<NamePlace> uses;  ///< every other place that names it, in order
 };
 
-/// A statement split as the compiler splits it: the keyword (folded), the argument,
-/// and where each stands on the line.
-struct StatementSplit {
-  std::string keyword;
-  std::size_t keyword_column = 0;
-  std::string_view argument;  ///< as written, without indentation
-  std::size_t argument_column = 0;
-  bool in_asm = false;  ///< a line of an asm block (endasm included)
-  bool comment = false;
+/// One line of a document as the compiler reads it.
+struct StatementLine {
+  LineModel model;      ///< the line model's record; its views point into Statements::folded
+  bool in_asm = false;  ///< inside an asm block (endasm included): model.text alone is set
+  bool comment() const {
+    return model.kind == StatementKind::rem || model.kind == StatementKind::quote_comment;
+  }
 };
 
-/// The statements of a document, one a line.
-std::vector<StatementSplit> split_statements(const Document& document);
+/// The statements of a document, each line read once by the line model, on the text
+/// folded to lower case: ASCII letters only, so that every column stays where it was.
+struct Statements {
+  std::unique_ptr<const std::string> folded;  ///< held apart, so that moving keeps the views
+  std::vector<std::size_t> starts;            ///< where each line starts in *folded
+  std::vector<StatementLine> lines;
+  /// The column on line `index` of `part`, a view into that line.
+  std::size_t column(std::size_t index, std::string_view part) const {
+    return static_cast<std::size_t>(part.data() - folded->data()) - starts[index];
+  }
+};
+
+/// Reads the statements of `document`.
+Statements read_statements(const Document& document);
 
 struct DocumentNames {
   std::vector<NamedThing> things;
@@ -56,7 +68,7 @@ struct DocumentNames {
 /// Reads the names of `document`, whose statements are `statements`. `inline_variables`
 /// holds the variables the compiler found with their declaring line (an assignment
 /// allocates one without declare).
-DocumentNames read_names(const Document& document, const std::vector<StatementSplit>& statements,
+DocumentNames read_names(const Document& document, const Statements& statements,
                          const std::vector<std::pair<std::string, std::int64_t>>& inline_variables);
 
 /// The word (letters, digits, _) at byte `column` of `line`, with its first column.

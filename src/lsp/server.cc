@@ -222,7 +222,7 @@ void Server::recheck(OpenDocument& open, bool layout) {
   if (layout && checker_.layout) open.layout = checker_.layout(open.document.text(), open.name);
   std::vector<std::pair<std::string, std::int64_t>> variables;
   for (const VariableFact& v : open.check.variables) variables.emplace_back(v.name, v.line);
-  open.statements = split_statements(open.document);
+  open.statements = read_statements(open.document);
   open.names = read_names(open.document, open.statements, variables);
   send(
       {{"jsonrpc", "2.0"},

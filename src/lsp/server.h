@@ -46,8 +46,8 @@ struct OpenDocument {
   Document document{""};
   std::int64_t version = 0;
   DocumentCheck check;
-  std::vector<Diagnostic> layout;          ///< from the latest open or save, when no change followed
-  std::vector<StatementSplit> statements;  ///< one a line, into document's text
+  std::vector<Diagnostic> layout;  ///< from the latest open or save, when no change followed
+  Statements statements;
   DocumentNames names;
 };
 
