@@ -40,13 +40,13 @@ function commandArguments(command) {
 // matchers.
 function taskFor(command, file) {
   const titles = { compile: 'Compila', hex: 'Crea HEX', run: 'Prova sulla scheda', upload: 'Carica sulla scheda' };
-  const folder = vscode.workspace.getWorkspaceFolder(vscode.Uri.file(file));
+  const folder = vscode.workspace.getWorkspaceFolder(vscode.Uri.file(file)) || vscode.TaskScope.Workspace;
   const execution = new vscode.ProcessExecution(executable(), [...commandArguments(command), path.basename(file)], {
     cwd: path.dirname(file),
   });
   const task = new vscode.Task(
     { type: 'basz80', command, file },
-    folder || vscode.TaskScope.Workspace,
+    folder,
     `${titles[command]} ${path.basename(file)}`,
     'basz80',
     execution,
@@ -67,8 +67,20 @@ async function runCommand(command) {
     return;
   }
   if (editor.document.isDirty) await editor.document.save();
+  const file = editor.document.uri.fsPath;
   try {
-    await vscode.tasks.executeTask(taskFor(command, editor.document.uri.fsPath));
+    if (vscode.workspace.getWorkspaceFolder(editor.document.uri)) {
+      await vscode.tasks.executeTask(taskFor(command, file));
+      return;
+    }
+    // A file outside any folder: a task needs a workspace, a terminal does not.
+    const terminal = vscode.window.createTerminal({
+      name: `basz80 ${path.basename(file)}`,
+      shellPath: executable(),
+      shellArgs: [...commandArguments(command), path.basename(file)],
+      cwd: path.dirname(file),
+    });
+    terminal.show();
   } catch (error) {
     vscode.window.showErrorMessage(error.message);
   }
