@@ -281,3 +281,47 @@ TEST(LanguageServerProtocol, ExitWithoutShutdownEndsWithStatusOne) {
 
 }  // namespace
 }  // namespace basz80::test
+
+namespace basz80::test {
+namespace {
+
+TEST_F(LanguageServer, HostileParametersGetErrorsAndTheServerGoesOn) {
+  open("start\nx = 1\nend\n");
+  client_.diagnostics();
+  const json requests[] = {
+      {{"method", "textDocument/hover"},
+       {"params", {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", "1"}, {"character", 0}}}}}},
+      {{"method", "textDocument/hover"},
+       {"params", {{"textDocument", {{"uri", 5}}}, {"position", {{"line", 1}, {"character", 0}}}}}},
+      {{"method", "textDocument/definition"}, {"params", nullptr}},
+      {{"method", "textDocument/codeAction"}, {"params", {{"textDocument", {{"uri", kUri}}}, {"range", 3}}}},
+      {{"method", "textDocument/references"}, {"params", "x"}},
+  };
+  int id = 100;
+  for (const json& request : requests) {
+    json message = request;
+    message["jsonrpc"] = "2.0";
+    message["id"] = ++id;
+    client_.send(message);
+    EXPECT_EQ(client_.reply_to(id)["error"]["code"], -32602) << request.dump();
+  }
+  // Places past the text, and changes of parts that are not there: answered, never fatal.
+  EXPECT_TRUE(client_.request("textDocument/hover", at(1000000, -5))["result"].is_null());
+  EXPECT_TRUE(client_.request("textDocument/hover", at(-1, 1000000))["result"].is_null());
+  client_.notify("textDocument/didChange",
+                 {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                  {"contentChanges", json::array({{{"range", range(50, 3, 2)}, {"text", "goto fine\n"}}})}});
+  const json published = client_.diagnostics();
+  EXPECT_EQ(published["version"], 2);
+  ASSERT_EQ(published["diagnostics"].size(), 2U);  // the variable without rambottom, and:
+  EXPECT_EQ(published["diagnostics"][1]["code"], "simbolo");
+  EXPECT_EQ(published["diagnostics"][1]["range"], range(3, 5, 9));
+  client_.notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}}}, {"contentChanges", "no"}});
+  client_.notify("textDocument/didOpen", {{"textDocument", {{"uri", kUri}, {"text", 7}}}});
+  EXPECT_EQ(
+      client_.request("textDocument/documentSymbol", {{"textDocument", text_document()}})["result"].size(),
+      1U);
+}
+
+}  // namespace
+}  // namespace basz80::test
