@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "lsp/keyword_help.h"
-#include "statements/check_support.h"
 #include "text/number_reader.h"
 #include "text/text.h"
 
