@@ -78,6 +78,9 @@ TEST(WarningFixes, EachWarningThatProposesAChangeCarriesIt) {
       {"input #1, b", Fix::Shape::before, "b", "declare b"},
       {"static de=5", Fix::Shape::rename, "de", ""},
       {"ix:", Fix::Shape::rename, "ix", ""},
+      {"if (conta = 1)", Fix::Shape::statement, "", "if conta = 1"},
+      {"conta = 0b1010", Fix::Shape::word, "0b1010", "%1010"},
+      {"if conta = 1\r\nend if", Fix::Shape::statement, "", "endif"},  // the fix is on the line of end
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
@@ -87,7 +90,7 @@ TEST(WarningFixes, EachWarningThatProposesAChangeCarriesIt) {
     const auto with_fix = std::find_if(kept.records.begin(), kept.records.end(),
                                        [](const Diagnostic& d) { return d.fix.shape != Fix::Shape::none; });
     ASSERT_NE(with_fix, kept.records.end());
-    EXPECT_EQ(with_fix->line, 4);
+    EXPECT_EQ(with_fix->line, 4 + std::count(row.line.begin(), row.line.end(), '\n'));
     EXPECT_EQ(with_fix->fix.shape, row.shape);
     EXPECT_EQ(with_fix->fix.word, row.word);
     EXPECT_EQ(with_fix->fix.text, row.text);

@@ -33,22 +33,28 @@ std::string hex_text(std::int64_t value, int digits) {
   return hex + "h";
 }
 
-// The place of the first of `candidates` found on `line`: a name as a whole word, other
-// texts anywhere, without case.
+// Where `text` first stands on `line`, without case: a name as a whole word, any other
+// text (a number, a sign) anywhere.
+std::optional<std::size_t> find_on_line(std::string_view line, std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const bool name =
+      std::all_of(text.begin(), text.end(), is_name_byte) && !(text[0] >= '0' && text[0] <= '9');
+  if (name) {
+    const std::vector<std::size_t> places = word_places(line, text);
+    if (places.empty()) return std::nullopt;
+    return places.front();
+  }
+  const std::size_t at = folded(line).find(folded(text));
+  if (at == std::string::npos) return std::nullopt;
+  return at;
+}
+
+// The place of the first of `candidates` found on `line`.
 std::optional<NamePlace> find_quoted(std::string_view line, std::size_t index,
                                      const std::vector<std::string>& candidates) {
-  const std::string folded_line = folded(line);
-  for (const std::string& candidate : candidates) {
-    if (candidate.empty()) continue;
-    const bool name = std::all_of(candidate.begin(), candidate.end(), is_name_byte);
-    if (name) {
-      const std::vector<std::size_t> places = word_places(line, candidate);
-      if (!places.empty()) return NamePlace{index, places.front(), candidate.size()};
-      continue;
-    }
-    const std::size_t at = folded_line.find(folded(candidate));
-    if (at != std::string::npos) return NamePlace{index, at, candidate.size()};
-  }
+  for (const std::string& candidate : candidates)
+    if (const std::optional<std::size_t> at = find_on_line(line, candidate))
+      return NamePlace{index, *at, candidate.size()};
   return std::nullopt;
 }
 
@@ -129,9 +135,9 @@ std::pair<std::string, json> fix_edits(const OpenDocument& open, const Diagnosti
   switch (fix.shape) {
     case Fix::Shape::none: break;
     case Fix::Shape::word: {
-      const std::vector<std::size_t> places = word_places(line, fix.word);
-      if (places.empty()) break;
-      edits.push_back(text_edit(document, {index, places.front(), fix.word.size()}, fix.text, encoding));
+      const std::optional<std::size_t> at = find_on_line(line, fix.word);
+      if (!at) break;
+      edits.push_back(text_edit(document, {index, *at, fix.word.size()}, fix.text, encoding));
       return {"Sostituire \"" + fix.word + "\" con \"" + fix.text + "\"", edits};
     }
     case Fix::Shape::statement: {

@@ -375,10 +375,12 @@ bool check_operand_habit(Compilation& c, std::string_view operand, OperandUse us
       place.argument.back() == ')') {
     const std::string_view inner = place.argument.substr(1, place.argument.size() - 2);
     if (inner.find_first_of("()") == std::string_view::npos) {
+      const std::string fix = "if " + std::string(trim(inner));
       tell(c, Kind::condition,
            "le parentesi attorno alla condizione non servono: l'if le lascia negli operandi e l'assemblatore "
-           "rifiuterà la riga; scrivere \"if " +
-               std::string(trim(inner)) + "\"");
+           "rifiuterà la riga; scrivere \"" +
+               fix + "\"",
+           false, {Fix::Shape::statement, {}, fix});
       return true;
     }
   }
@@ -407,7 +409,8 @@ bool check_operand_habit(Compilation& c, std::string_view operand, OperandUse us
     tell(c, Kind::value,
          quoted(operand) +
              " non è un numero che l'assemblatore conosce: rifiuterà la riga; in binario si scrive %" +
-             std::string(digits) + " o " + std::string(digits) + "b (0b vale solo negli scenari di --input)");
+             std::string(digits) + " o " + std::string(digits) + "b (0b vale solo negli scenari di --input)",
+         false, {Fix::Shape::word, std::string(operand), "%" + std::string(digits)});
     return true;
   }
   if (const std::optional<double> value = decimal_value(operand)) {
@@ -592,7 +595,10 @@ bool check_end_habit(Compilation& c, std::string_view argument) {
   } else {
     message += ", e qui non c'è nessun blocco aperto";
   }
-  tell(c, Kind::structure, message, true);
+  // The block it names is the one open: its closing word is the fix.
+  Fix fix;
+  if (open == named) fix = {Fix::Shape::statement, {}, std::string(named->close)};
+  tell(c, Kind::structure, message, true, std::move(fix));
   return true;
 }
 
