@@ -12,11 +12,12 @@ declare -A allowed=(
   [statements]="text symbols core statements"
   [support]="text symbols core support"
   [scanner]="text symbols core statements support scanner"
+  [lsp]="text symbols core statements support scanner lsp"
   [profiles]="text profiles"
   [assembler]="text profiles assembler"
   [board]="text profiles assembler board"
   [upload]="text assembler upload"
-  [driver]="text symbols core statements support scanner profiles assembler board upload driver"
+  [driver]="text symbols core statements support scanner lsp profiles assembler board upload driver"
 )
 
 status=0

@@ -23,5 +23,5 @@ require_packages() {
 # Packages to build the compiler and run it all the way to the board (pasmo assembles,
 # libz80ex simulates), and those the test suite needs on top (xmllint and GTKWave's
 # converters read the waveforms back, srec_cat the Intel HEX files).
-BUILD_PACKAGES=(cmake g++ make libz80ex-dev pasmo)
+BUILD_PACKAGES=(cmake g++ make libz80ex-dev pasmo nlohmann-json3-dev)
 TEST_PACKAGES=(libgtest-dev z80asm libxml2-utils gtkwave srecord)

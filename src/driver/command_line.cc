@@ -62,7 +62,11 @@ constexpr const char* kHelpTail =
     "  --svg FILE          diagramma dei tempi da aprire nel browser\n"
     "  --realtime          alla velocità vera, con i LED ridisegnati sul terminale\n"
     "  --keep-going        non si ferma al primo errore\n"
-    "  --serial FILE       testo che riceve la seriale della scheda nel tempo (tempo testo)\n";
+    "  --serial FILE       testo che riceve la seriale della scheda nel tempo (tempo testo)\n"
+    "\n"
+    "Negli editor:\n"
+    "  --lsp               server del linguaggio (LSP) su standard input e output: gli avvisi\n"
+    "                      mentre si scrive, le correzioni proposte, definizioni e riferimenti\n";
 
 }  // namespace
 
@@ -225,6 +229,7 @@ constexpr OptionRow kOptions[] = {
     {"--keep-going", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.keep_going); }},
     {"--serial", true,
      [](CommandLine& c, std::string_view v) { return file_value(c.tools.serial, v, "--serial"); }},
+    {"--lsp", false, [](CommandLine& c, std::string_view) { return set_flag(c.lsp); }},
 };
 
 // "--board rc2014-scm o --board z80-mbc2": the profiles that have what `has` asks for.
@@ -270,6 +275,8 @@ std::string check_combination(CommandLine& c) {
   if (t.csv && t.realtime) return "--csv e --realtime non vanno insieme: scegline uno";
   if (t.run && !has_board())
     return "questa versione di basz80 non ha la scheda simulata: --run non è disponibile";
+  if (c.lsp && (t.assembles() || !c.listing_name.empty() || !c.name_text.empty()))
+    return "--lsp non vuole un programma né le opzioni del listato: l'editor manda i sorgenti";
   if (t.origin && !t.assembles()) c.options.origin = t.origin;
   if (!t.assembles()) return "";
   if (c.syntax_given && c.options.syntax == Syntax::classic)

@@ -24,6 +24,7 @@ struct CommandLine {
   ToolchainOptions tools;     ///< what happens after the listing: assembler, board
   bool syntax_given = false;  ///< --syntax was on the command line
   bool list_boards = false;   ///< --board without a name: list the profiles
+  bool lsp = false;           ///< --lsp: the language server on standard input and output
 };
 
 /// One option: its name as typed, whether a value follows it, and what it does. The

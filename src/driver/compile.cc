@@ -89,11 +89,13 @@ bool is_same_file(std::FILE* source, const std::string& listing_name) {
 
 }  // namespace
 
-CompileResult compile_text(std::string_view source, const Options& options, std::string_view source_name) {
+CompileResult compile_text(std::string_view source, const Options& options, std::string_view source_name,
+                           DiagnosticSink* sink) {
   CompileResult result;
   LineReader reader(source);
   Sink listing;
   Compilation c(reader, listing, options, std::string(source_name));
+  c.warning_report.sink = sink;
   run(c, result);
   result.listing = std::string(listing.completed());
   if (options.keep_program) result.program.text = result.listing;

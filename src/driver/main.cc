@@ -11,6 +11,7 @@
 #include "driver/compile.h"
 #include "driver/console.h"
 #include "driver/file_names.h"
+#include "driver/lsp_run.h"
 #include "driver/messages.h"
 #include "driver/outputs.h"
 #include "driver/platform.h"
@@ -88,6 +89,8 @@ int run(const basz80::CommandLine& command_line) {
     write_text(stdout, "basz80 " BASZ80_VERSION "\n");
     return standard_output_written() ? 0 : 1;
   }
+
+  if (command_line.lsp) return run_language_server(command_line);
 
   ColourReset colours;
   Console console{stdin, stdout};

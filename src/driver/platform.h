@@ -22,6 +22,9 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 /// is a console, its output code page is UTF-8 (the messages' encoding) until the
 /// program ends; elsewhere nothing is needed.
 void prepare_console();
+/// Standard input and output carry bytes as they are, for a protocol that counts them
+/// (on Windows they leave text mode); elsewhere nothing is needed.
+void use_binary_streams();
 /// True when `stream` is an interactive terminal (on Windows a console, not NUL).
 bool is_terminal(std::FILE* stream);
 /// True when the console may be cleared and coloured: `out` is a terminal, the
