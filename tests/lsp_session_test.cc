@@ -220,6 +220,27 @@ TEST_F(LanguageServer, TheLayoutIsCheckedOnOpenAndSaveAndAnErrorIsOnItsLine) {
   EXPECT_EQ(failed[0]["range"], range(1, 2, 5));
 }
 
+TEST(LanguageServerBoard, TheLayoutIsHeldToTheBoardsMemory) {
+  // On an RC2014 with SCM a program's variables belong from 8000h up.
+  LanguageClient client({"--board", "rc2014-scm"});
+  client.request("initialize", {{"processId", nullptr}, {"capabilities", json::object()}});
+  client.notify("initialized", json::object());
+  client.notify("textDocument/didOpen",
+                {{"textDocument",
+                  {{"uri", kUri},
+                   {"languageId", "basz80"},
+                   {"version", 1},
+                   {"text", "rambottom 256\nramtop 65279\ndeclare a\nstart\na = 1\nend\n"}}}});
+  const json diagnostics = client.diagnostics()["diagnostics"];
+  std::vector<std::string> messages;
+  for (const json& d : diagnostics) messages.push_back(d["message"]);
+  ASSERT_FALSE(messages.empty());
+  bool outside = false;
+  for (const std::string& m : messages)
+    outside = outside || m.find("fuori dalla RAM della scheda rc2014-scm") != std::string::npos;
+  EXPECT_TRUE(outside) << diagnostics.dump(1);
+}
+
 TEST_F(LanguageServer, ARegisterNamedConstantIsRenamedOutsideAsmBlocks) {
   open("static de=5\nstart\noutput #de, 1\nasm\nld de,0\nendasm\nend\n");
   const json found = client_.diagnostics()["diagnostics"];

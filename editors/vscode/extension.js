@@ -87,7 +87,10 @@ async function runCommand(command) {
 }
 
 function startClient(context) {
-  const server = { command: executable(), args: ['--lsp'], transport: TransportKind.stdio };
+  // The board decides the memory the layout check holds the program to.
+  const board = settings().get('board');
+  const args = board ? ['--lsp', '--board', board] : ['--lsp'];
+  const server = { command: executable(), args, transport: TransportKind.stdio };
   client = new LanguageClient('basz80', 'basz80', server, {
     documentSelector: [
       { scheme: 'file', language: 'basz80' },

@@ -53,7 +53,8 @@ lsp::DocumentCheck compile(std::string_view text, const std::string& name, const
 
 // The layout check of the way to the board; nothing when no assembler is installed or
 // the program does not compile (its error is told already).
-std::vector<Diagnostic> layout(std::string_view text, const std::string& name, const Options& options) {
+std::vector<Diagnostic> layout(std::string_view text, const std::string& name, const Options& options,
+                               const profiles::BoardProfile* board) {
   const CompileResult result = compile_text(text, board_options(options), name);
   if (!result.ok) return {};
   const AssemblerSettings settings = AssemblerSettings::from_environment();
@@ -65,11 +66,11 @@ std::vector<Diagnostic> layout(std::string_view text, const std::string& name, c
   try {
     AssembledProgram program = assemble(result.program, result.facts, Addresses::extent, settings);
     try {
-      return check_layout(program.map, result.facts);
+      return check_layout(program.map, result.facts, board);
     } catch (const CompileError&) {
       // The line of a fault needs the address of every line.
       program = assemble(result.program, result.facts, Addresses::per_line, settings);
-      return check_layout(program.map, result.facts);
+      return check_layout(program.map, result.facts, board);
     }
   } catch (const CompileError& error) {
     return {diagnostic_of(error, name, kNoLine)};
@@ -85,8 +86,9 @@ int run_language_server(const CommandLine& command_line) {
   checker.compile = [options](std::string_view text, const std::string& name) {
     return compile(text, name, options);
   };
-  checker.layout = [options](std::string_view text, const std::string& name) {
-    return layout(text, name, options);
+  const profiles::BoardProfile* board = command_line.tools.board;
+  checker.layout = [options, board](std::string_view text, const std::string& name) {
+    return layout(text, name, options, board);
   };
   lsp::Server server(std::move(checker), BASZ80_VERSION);
   return lsp::serve(stdin, stdout, server);
