@@ -15,6 +15,7 @@ declare -A allowed=(
   [assembler]="text assembler"
   [board]="text assembler board"
   [driver]="text symbols core statements support scanner assembler board driver"
+  [web]="text symbols core statements support scanner assembler board driver web"
 )
 
 status=0
