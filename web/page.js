@@ -1,0 +1,339 @@
+// The page: the editor checked as you type, the listing beside it, the board with its
+// LEDs and buttons, the downloads, the examples, the browser's storage and the share link.
+(function () {
+  'use strict';
+
+  const $ = (id) => document.getElementById(id);
+  const source = $('sorgente');
+  const colours = $('colori');
+  const numbers = $('numeri');
+  const messages = $('messaggi');
+  const listing = $('listato');
+  const status = $('stato');
+  const nameField = $('nome');
+  const storageKey = 'basz80.sorgente';
+  const nameKey = 'basz80.nome';
+  const shareKey = 'sorgente=';
+
+  // ---- the grammar's colours
+  const keywords = new Set(('rambottom ramtop start declare static let if else endif for to next goto gosub sub ' +
+    'endsub end input output rotate wait asm endasm and or xor').split(' '));
+  const escapeHtml = (text) => text.replace(/[&<>]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;' })[c]);
+
+  function colourLine(line, inAsm) {
+    const trimmed = line.trim().toLowerCase();
+    if (inAsm && trimmed !== 'endasm') return escapeHtml(line);
+    if (/^(rem\b|')/.test(trimmed)) return '<span class="com">' + escapeHtml(line) + '</span>';
+    return line.replace(/(#\s*[\w]+)|(&h[0-9a-f]+|\b\d[0-9a-f]*h\b|\b0x[0-9a-f]+|\$[0-9a-f]+|\b\d+\b)|([A-Za-z_][\w]*:?)|([^#&$\w]+)/gi,
+      (all, port, number, word, other) => {
+        if (port) return '<span class="port">' + escapeHtml(port) + '</span>';
+        if (number) return '<span class="num">' + escapeHtml(number) + '</span>';
+        if (word) {
+          if (word.endsWith(':')) return '<span class="lab">' + escapeHtml(word) + '</span>';
+          if (keywords.has(word.toLowerCase())) return '<span class="kw">' + escapeHtml(word) + '</span>';
+          return escapeHtml(word);
+        }
+        return escapeHtml(other || all);
+      });
+  }
+
+  let marks = new Map();  // line -> 'warning' | 'error'
+  function paint() {
+    const lines = source.value.split(/\r\n|\r|\n/);
+    let inAsm = false;
+    const html = [];
+    const gutter = [];
+    lines.forEach((line, i) => {
+      const word = line.trim().toLowerCase();
+      const body = colourLine(line, inAsm) || ' ';
+      if (word === 'asm') inAsm = true;
+      else if (word === 'endasm') inAsm = false;
+      const mark = marks.get(i + 1);
+      const cls = mark === 'error' ? 'riga-errore' : mark === 'warning' ? 'riga-avviso' : '';
+      html.push(cls ? '<span class="' + cls + '">' + body + '</span>' : body);
+      const numberClass = mark === 'error' ? 'errore' : mark === 'warning' ? 'avviso' : '';
+      gutter.push(numberClass ? '<span class="' + numberClass + '" data-riga="' + (i + 1) + '">' + (i + 1) + '</span>' : String(i + 1));
+    });
+    colours.innerHTML = html.join('\n') + '\n';
+    numbers.innerHTML = gutter.join('\n') + '\n';
+    source.style.height = (lines.length * 20 + 12) + 'px';
+    colours.style.width = source.scrollWidth + 'px';
+  }
+
+  // ---- checking as you type
+  let checking = false;
+  let again = false;
+  let lastCheck = null;
+  window.basz80Page = { checks: 0, lastCheckMs: 0, lastResult: null };
+
+  function showDiagnostics(list) {
+    marks = new Map();
+    messages.innerHTML = '';
+    for (const d of list) {
+      if (d.source && d.line > 0 && marks.get(d.line) !== 'error') marks.set(d.line, d.severity);
+      const item = document.createElement('li');
+      item.className = d.severity;
+      item.textContent = (d.line > 0 ? d.line + ': ' : '') + d.text;
+      item.dataset.riga = d.line;
+      messages.appendChild(item);
+    }
+    paint();
+  }
+
+  async function check() {
+    if (checking) { again = true; return; }
+    checking = true;
+    const started = performance.now();
+    const text = source.value;
+    const result = await basz80.compile(text, { name: programName() });
+    lastCheck = result;
+    listing.textContent = result.listing;
+    showDiagnostics(result.diagnostics);
+    const errors = result.diagnostics.filter((d) => d.severity === 'error').length;
+    const warnings = result.diagnostics.length - errors;
+    status.textContent = errors ? errors + (errors === 1 ? ' errore' : ' errori') :
+      warnings ? warnings + (warnings === 1 ? ' avviso' : ' avvisi') : 'nessun avviso';
+    const page = window.basz80Page;
+    page.checks += 1;
+    page.lastCheckMs = performance.now() - started;
+    page.lastResult = result;
+    page.lastSource = text;
+    checking = false;
+    if (again) { again = false; check(); }
+  }
+
+  function programName() {
+    return (nameField.value.trim() || 'programma').replace(/[^\w.-]/g, '_');
+  }
+
+  function changed() {
+    paint();
+    try {
+      localStorage.setItem(storageKey, source.value);
+      localStorage.setItem(nameKey, nameField.value);
+    } catch (e) { /* storage full or off: the page goes on without it */ }
+    check();
+  }
+  source.addEventListener('input', changed);
+  nameField.addEventListener('change', changed);
+  source.addEventListener('keydown', (event) => {
+    if (event.key !== 'Tab') return;
+    event.preventDefault();
+    source.setRangeText('\t', source.selectionStart, source.selectionEnd, 'end');
+    changed();
+  });
+  messages.addEventListener('click', (event) => {
+    const line = Number(event.target.dataset.riga);
+    if (line > 0) goToLine(line);
+  });
+  function goToLine(line) {
+    const lines = source.value.split('\n');
+    let offset = 0;
+    for (let i = 0; i < line - 1 && i < lines.length; i++) offset += lines[i].length + 1;
+    source.focus();
+    source.setSelectionRange(offset, offset + (lines[line - 1] || '').length);
+  }
+
+  // ---- downloads
+  function download(name, bytes, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  }
+  async function downloadTool(option, extension, type) {
+    const name = programName();
+    const result = await basz80.compile(source.value, { name, [option]: true });
+    const bytes = option === 'hex' ? result.hex : result.bin;
+    if (result.status !== 0 || bytes === null) {
+      showDiagnostics(result.diagnostics);
+      status.textContent = 'niente ' + extension.toUpperCase() + ': ' + (result.diagnostics.at(-1) || { text: 'errore' }).text;
+      return;
+    }
+    download(name + '.' + extension, bytes, type);
+  }
+  $('scarica-hex').addEventListener('click', () => downloadTool('hex', 'hex', 'text/plain'));
+  $('scarica-bin').addEventListener('click', () => downloadTool('bin', 'bin', 'application/octet-stream'));
+  $('scarica-listato').addEventListener('click', async () => {
+    const result = lastCheck || await basz80.compile(source.value, { name: programName() });
+    download(programName() + '.msa', result.listingBytes, 'text/plain');
+  });
+
+  // ---- the share link: the program in the URL fragment, as base64url of its UTF-8 bytes
+  function encodeShare(text, name) {
+    const bytes = new TextEncoder().encode(JSON.stringify({ n: name, s: text }));
+    let binary = '';
+    for (const b of bytes) binary += String.fromCharCode(b);
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+  function decodeShare(code) {
+    const binary = atob(code.replace(/-/g, '+').replace(/_/g, '/'));
+    const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+    return JSON.parse(new TextDecoder().decode(bytes));
+  }
+  $('condividi').addEventListener('click', async () => {
+    const url = location.href.split('#')[0] + '#' + shareKey + encodeShare(source.value, nameField.value);
+    history.replaceState(null, '', url);
+    try {
+      await navigator.clipboard.writeText(url);
+      status.textContent = 'link copiato negli appunti';
+    } catch (e) {
+      status.textContent = 'link nella barra degli indirizzi';
+    }
+  });
+
+  // ---- examples
+  const examples = window.basz80Examples || {};
+  const menu = $('esempi');
+  for (const name of Object.keys(examples).sort()) {
+    const option = document.createElement('option');
+    option.value = name;
+    option.textContent = name;
+    menu.appendChild(option);
+  }
+  menu.addEventListener('change', () => {
+    if (!menu.value) return;
+    source.value = examples[menu.value];
+    nameField.value = menu.value;
+    changed();
+  });
+
+  // ---- the board
+  const outputs = $('uscite');
+  const inputs = $('ingressi');
+  const clockText = $('tempo');
+  let running = null;
+  const inputValues = new Map();
+
+  function portRow(parent, port, kind) {
+    let row = parent.querySelector('[data-porta="' + port + '"]');
+    if (row) return row;
+    row = document.createElement('div');
+    row.className = 'porta';
+    row.dataset.porta = port;
+    const label = document.createElement('span');
+    label.className = 'nome';
+    label.textContent = (kind === 'led' ? 'uscita ' : 'ingresso ') + port;
+    row.appendChild(label);
+    for (let bit = 7; bit >= 0; bit--) {
+      const cell = document.createElement(kind === 'led' ? 'span' : 'button');
+      cell.className = kind === 'led' ? 'led' : 'bit';
+      cell.dataset.bit = bit;
+      cell.title = 'bit ' + bit;
+      if (kind !== 'led') cell.textContent = bit;
+      row.appendChild(cell);
+    }
+    const value = document.createElement('span');
+    value.className = 'valore';
+    row.appendChild(value);
+    const rows = [...parent.children];
+    const after = rows.find((r) => Number(r.dataset.porta) > port);
+    parent.insertBefore(row, after || null);
+    return row;
+  }
+  function showValue(row, value, kind) {
+    for (const cell of row.querySelectorAll('[data-bit]')) {
+      const on = (value >> Number(cell.dataset.bit)) & 1;
+      cell.classList.toggle(kind === 'led' ? 'acceso' : 'alto', !!on);
+    }
+    row.querySelector('.valore').textContent = value + ' (' + value.toString(16).toUpperCase().padStart(2, '0') + 'h)';
+  }
+  inputs.addEventListener('click', (event) => {
+    const cell = event.target.closest('.bit');
+    if (!cell) return;
+    const port = Number(cell.closest('.porta').dataset.porta);
+    const value = (inputValues.get(port) || 0) ^ (1 << Number(cell.dataset.bit));
+    inputValues.set(port, value);
+    showValue(cell.closest('.porta'), value, 'bit');
+    if (running) running.press(port, value);
+  });
+
+  $('avvia').addEventListener('click', async () => {
+    if (running) return;
+    outputs.innerHTML = '';
+    $('grafico').innerHTML = '';
+    $('riepilogo').textContent = '';
+    const clock = Number($('clock').value) || 4;
+    const page = window.basz80Page;
+    page.liveOutputs = [];
+    page.liveApplied = [];
+    const frames = { due: false, lastTstate: 0 };
+    running = basz80.live(source.value, {
+      name: programName(),
+      clock,
+      time: Number($('durata').value) || 10,
+      speed: Number($('velocita').value),
+      onOutput(tstate, port, value) {
+        page.liveOutputs.push({ tstate, port, value });
+        showValue(portRow(outputs, port, 'led'), value, 'led');
+      },
+      onInput(port) {
+        const row = portRow(inputs, port, 'bit');
+        showValue(row, inputValues.get(port) || 0, 'bit');
+      },
+      onApplied(tstate, port, value) { page.liveApplied.push({ tstate, port, value }); },
+      onTick(tstate) {
+        frames.lastTstate = tstate;
+        clockText.textContent = (tstate / (clock * 1e6)).toFixed(3) + ' s';
+      },
+    });
+    // The buttons already set when the run starts are its first changes.
+    for (const [port, value] of inputValues) running.press(port, value);
+    $('avvia').disabled = true;
+    $('ferma').disabled = false;
+    status.textContent = 'in esecuzione…';
+    try {
+      const result = await running.done;
+      page.liveResult = result;
+      $('riepilogo').textContent = result.summary;
+      if (result.svg) $('grafico').innerHTML = result.svg;
+      const faults = result.diagnostics;
+      if (faults.length) showDiagnostics(faults);
+      status.textContent = result.status === 0 ? 'fine dell\'esecuzione' : 'esecuzione fermata da un errore';
+    } catch (e) {
+      status.textContent = 'errore del simulatore: ' + e.message;
+    }
+    running = null;
+    $('avvia').disabled = false;
+    $('ferma').disabled = true;
+  });
+  $('ferma').addEventListener('click', () => { if (running) running.stop(); });
+
+  // ---- start: the shared link first, else what the browser kept, else an example
+  function start() {
+    const fragment = location.hash.slice(1);
+    let text = null;
+    let name = null;
+    if (fragment.startsWith(shareKey)) {
+      try {
+        const shared = decodeShare(fragment.slice(shareKey.length));
+        text = shared.s;
+        name = shared.n;
+      } catch (e) {
+        status.textContent = 'link non valido';
+      }
+    }
+    if (text === null) {
+      try {
+        text = localStorage.getItem(storageKey);
+        name = localStorage.getItem(nameKey);
+      } catch (e) { /* no storage */ }
+    }
+    if (text === null && examples.semaforo) { text = examples.semaforo; name = 'semaforo'; }
+    source.value = text || '';
+    nameField.value = name || 'programma';
+    paint();
+    basz80.ready().then(() => {
+      window.basz80Page.readyAt = performance.now();
+      check();
+    }, (e) => { status.textContent = 'impossibile avviare basz80: ' + e.message; });
+  }
+  start();
+
+  if ('serviceWorker' in navigator && location.protocol !== 'file:')
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+})();

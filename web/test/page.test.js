@@ -1,0 +1,295 @@
+// The page in headless Chromium against the native basz80: listings and messages of every
+// example, a run on the board, a button pressed while a program runs, the HEX download,
+// a mistake typed in the editor, the share link. Prints the page's speed figures.
+//
+//   node web/test/page.test.js SITE_FOLDER NATIVE_BASZ80
+'use strict';
+
+const assert = require('assert');
+const { execFileSync, spawnSync } = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const root = path.resolve(__dirname, '..', '..');
+const site = path.resolve(process.argv[2] || path.join(root, 'build-web', 'site'));
+const native = path.resolve(process.argv[3] || path.join(root, 'build', 'basz80'));
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+
+// ---- a static server for the site's folder
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+function serve() {
+  const server = http.createServer((request, response) => {
+    const file = path.join(site, decodeURIComponent(request.url.split(/[?#]/)[0]).replace(/\/$/, '/index.html'));
+    if (!file.startsWith(site) || !fs.existsSync(file)) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// ---- the native command line in a scratch folder
+function nativeRun(name, sourceBytes, args, extraFiles = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'basz80-web-'));
+  fs.writeFileSync(path.join(dir, name + '.bas'), sourceBytes);
+  for (const [file, bytes] of Object.entries(extraFiles)) fs.writeFileSync(path.join(dir, file), bytes);
+  const result = spawnSync(native, args.concat(['--', name]), { cwd: dir, env: { ...process.env, LANG: 'C.UTF-8' } });
+  const read = (ext) => {
+    const file = path.join(dir, name + ext);
+    return fs.existsSync(file) ? fs.readFileSync(file) : null;
+  };
+  const out = { status: result.status, stdout: result.stdout.toString('latin1'), stderr: result.stderr.toString('latin1'),
+    listing: read('.msa'), hex: read('.hex'), bin: read('.bin') };
+  fs.rmSync(dir, { recursive: true, force: true });
+  return out;
+}
+
+// Every BASIC source of the examples and the golden tests.
+function sources() {
+  const list = [];
+  for (const folder of ['examples', 'tests/golden'])
+    for (const file of fs.readdirSync(path.join(root, folder)).sort())
+      if (file.endsWith('.bas')) list.push({ name: path.basename(file, '.bas'), folder, bytes: fs.readFileSync(path.join(root, folder, file)) });
+  return list;
+}
+
+const results = [];
+async function test(name, body) {
+  const started = Date.now();
+  try {
+    await body();
+    results.push({ name, ok: true });
+    console.log('ok    ' + name + ' (' + (Date.now() - started) + ' ms)');
+  } catch (error) {
+    results.push({ name, ok: false });
+    console.log('FAIL  ' + name + '\n' + (error.stack || error));
+  }
+}
+
+// Bytes to and from the page as base64.
+const base64 = (bytes) => Buffer.from(bytes).toString('base64');
+const fromBase64 = (text) => Buffer.from(text, 'base64');
+
+async function main() {
+  const server = await serve();
+  const url = 'http://127.0.0.1:' + server.address().port + '/';
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: 'new',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
+  });
+  const figures = {};
+  try {
+    const page = await browser.newPage();
+    const started = Date.now();
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.basz80Page && window.basz80Page.checks > 0, { timeout: 30000 });
+    figures.loadToFirstCheck = await page.evaluate(() => performance.now());
+    figures.loadWall = Date.now() - started;
+
+    // Compiles in the page with the given options; the listing and the files as base64.
+    const compileInPage = (bytes, name, options) =>
+      page.evaluate(async (b64, name, options) => {
+        const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+        const r = await basz80.compile(bytes, { name, ...options });
+        const b = (u) => { let s = ''; for (const x of u) s += String.fromCharCode(x); return btoa(s); };
+        return { status: r.status, messages: r.messages, listing: b(r.listingBytes), hex: r.hex, bin: r.bin ? b(r.bin) : null };
+      }, base64(bytes), name, options);
+
+    await test('every example and golden source: the listing and the messages of the native build, byte for byte', async () => {
+      const variants = [[[], {}], [['--syntax=pasmo', '--annotate'], { syntax: 'pasmo', annotate: true }]];
+      let compared = 0;
+      for (const source of sources()) {
+        for (const [args, options] of variants) {
+          const expected = nativeRun(source.name, source.bytes, args);
+          const got = await compileInPage(source.bytes, source.name, options);
+          const where = source.folder + '/' + source.name + '.bas ' + args.join(' ');
+          assert.strictEqual(got.status, expected.status, where + ': exit status');
+          assert.strictEqual(got.messages, expected.stderr, where + ': messages');
+          assert.ok(fromBase64(got.listing).equals(expected.listing || Buffer.alloc(0)), where + ': listing');
+          compared++;
+        }
+      }
+      assert.ok(compared >= 10);
+    });
+
+    await test('every example: the HEX and the binary of --hex and --bin', async () => {
+      for (const source of sources().filter((s) => s.folder === 'examples')) {
+        const expected = nativeRun(source.name, source.bytes, ['--hex', '--bin']);
+        const got = await compileInPage(source.bytes, source.name, { hex: true, bin: true });
+        assert.strictEqual(got.messages, expected.stderr, source.name + ': messages');
+        assert.strictEqual(got.hex, expected.hex ? expected.hex.toString('latin1') : null, source.name + ': HEX');
+        assert.ok(got.bin === null ? expected.bin === null : fromBase64(got.bin).equals(expected.bin), source.name + ': binary');
+      }
+    });
+
+    await test('an asm line pasmo rejects: the same message as the command line', async () => {
+      const bytes = Buffer.from('start\nasm\nld a,(x y)\nendasm\nend\n');
+      const expected = nativeRun('rifiuto', bytes, ['--hex']);
+      const got = await compileInPage(bytes, 'rifiuto', { hex: true });
+      assert.strictEqual(got.status, 1);
+      assert.strictEqual(got.messages, expected.stderr);
+      assert.match(got.messages, /l'assemblatore rifiuta/);
+    });
+
+    await test('semaforo on the board: the rows and the summary of --run --csv', async () => {
+      const bytes = fs.readFileSync(path.join(root, 'examples', 'semaforo.bas'));
+      const expected = nativeRun('semaforo', bytes, ['--run', '--csv']);
+      const got = await page.evaluate(async (text) => {
+        const r = await basz80.run(text, { name: 'semaforo' });
+        return { status: r.status, csv: r.csv, messages: r.messages, rows: r.rows.length };
+      }, bytes.toString('utf8'));
+      assert.strictEqual(got.status, expected.status);
+      assert.strictEqual(got.csv, expected.stdout);
+      assert.strictEqual(got.messages, expected.stderr);
+      assert.ok(got.rows > 3);
+    });
+
+    await test('semaforo live on the page board: the same port changes at the same T-states', async () => {
+      const bytes = fs.readFileSync(path.join(root, 'examples', 'semaforo.bas'));
+      const expected = nativeRun('semaforo', bytes, ['--run', '--csv']);
+      await page.evaluate(() => { document.getElementById('esempi').value = 'semaforo'; document.getElementById('esempi').dispatchEvent(new Event('change')); });
+      await page.select('#velocita', '0');
+      await page.click('#avvia');
+      await page.waitForFunction(() => window.basz80Page.liveResult && !document.getElementById('avvia').disabled, { timeout: 60000 });
+      const live = await page.evaluate(() => ({ outputs: window.basz80Page.liveOutputs, summary: window.basz80Page.liveResult.summary,
+        leds: document.querySelectorAll('#uscite .led').length, svg: document.querySelector('#grafico svg') !== null }));
+      const rows = expected.stdout.trim().split('\n').slice(1).map((l) => l.split(','));
+      assert.deepStrictEqual(live.outputs.map((o) => [String(o.tstate), String(o.port), String(o.value)]),
+        rows.map((r) => [r[0], r[2], r[3]]));
+      assert.strictEqual(live.summary, expected.stderr.trim().split('\n').at(-1));
+      assert.ok(live.leds >= 8);
+      assert.ok(live.svg, 'the timing chart is shown');
+    });
+
+    await test('a button clicked while buttons runs changes what it does, as the same scenario does', async () => {
+      const bytes = fs.readFileSync(path.join(root, 'examples', 'buttons.bas'));
+      await page.evaluate(() => { document.getElementById('esempi').value = 'buttons'; document.getElementById('esempi').dispatchEvent(new Event('change')); });
+      await page.select('#velocita', '0.1');
+      await page.click('#avvia');
+      await page.waitForSelector('#ingressi .porta[data-porta="0"] .bit[data-bit="1"]', { timeout: 20000 });
+      await new Promise((r) => setTimeout(r, 300));
+      await page.click('#ingressi .porta[data-porta="0"] .bit[data-bit="0"]');
+      await page.waitForFunction(() => window.basz80Page.liveResult && !document.getElementById('avvia').disabled, { timeout: 60000 });
+      const live = await page.evaluate(() => ({ outputs: window.basz80Page.liveOutputs, applied: window.basz80Page.liveApplied }));
+      assert.strictEqual(live.applied.length, 1);
+      const { tstate, port, value } = live.applied[0];
+      // At 4 MHz a T-state lasts 250 ns.
+      const scenario = (tstate * 250) + 'ns ' + port + ' ' + value + '\n';
+      const expected = nativeRun('buttons', bytes, ['--run', '--csv', '--input', 'clic.txt'], { 'clic.txt': scenario });
+      const untouched = nativeRun('buttons', bytes, ['--run', '--csv']);
+      const rows = (csv) => csv.trim().split('\n').slice(1).map((l) => l.split(',')).map((r) => [r[0], r[2], r[3]].join(','));
+      const got = live.outputs.map((o) => [o.tstate, o.port, o.value].join(','));
+      assert.deepStrictEqual(got, rows(expected.stdout));
+      assert.notDeepStrictEqual(got, rows(untouched.stdout), 'the click changed the outputs');
+      await page.click('#ingressi .porta[data-porta="0"] .bit[data-bit="0"]');  // released again
+    });
+
+    await test('"Scarica HEX" downloads the file --hex writes', async () => {
+      const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'basz80-download-'));
+      const client = await page.createCDPSession();
+      await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+      await page.evaluate(() => { document.getElementById('esempi').value = 'blink'; document.getElementById('esempi').dispatchEvent(new Event('change')); });
+      await page.click('#scarica-hex');
+      const file = path.join(downloads, 'blink.hex');
+      for (let i = 0; i < 100 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 50));
+      const expected = nativeRun('blink', fs.readFileSync(path.join(root, 'examples', 'blink.bas')), ['--hex']);
+      assert.ok(fs.readFileSync(file).equals(expected.hex));
+      fs.rmSync(downloads, { recursive: true, force: true });
+    });
+
+    await test('a mistake typed in the editor is marked on its line', async () => {
+      const program = [];
+      for (let i = 0; i < 1000; i++) program.push(i % 2 ? 'x = x + 1' : 'output #1, x');
+      await page.evaluate((text) => {
+        const s = document.getElementById('sorgente');
+        s.value = 'declare x\nstart\n' + text + '\n';
+        s.dispatchEvent(new Event('input'));
+      }, program.join('\n'));
+      await page.waitForFunction(() => !document.querySelector('#numeri .errore'));
+      await new Promise((r) => setTimeout(r, 200));
+      // At the end: a line with a missing comma, typed key by key.
+      await page.evaluate(() => {
+        const s = document.getElementById('sorgente');
+        s.focus();
+        s.setSelectionRange(s.value.length, s.value.length);
+        window.lastKey = 0;
+        s.addEventListener('keyup', () => { window.lastKey = performance.now(); });
+        new MutationObserver(() => {
+          if (document.querySelector('#numeri .errore[data-riga="1003"]') && !window.markedAt) window.markedAt = performance.now();
+        }).observe(document.getElementById('numeri'), { childList: true, subtree: true });
+      });
+      await page.keyboard.type('output #1 x');
+      await page.waitForSelector('#numeri .errore[data-riga="1003"]', { timeout: 10000 });
+      const timing = await page.evaluate(() => ({ delay: window.markedAt - window.lastKey, check: window.basz80Page.lastCheckMs,
+        text: document.querySelector('#messaggi li.error').textContent }));
+      assert.match(timing.text, /^1003: /);
+      figures.checkAfterKey = timing.delay;
+      figures.check1000Lines = timing.check;
+    });
+
+    await test('the share link reopens the same program', async () => {
+      const text = 'rem condiviso: àèì\nstart\noutput #1, 5\nend\n';
+      await page.evaluate((text) => {
+        const s = document.getElementById('sorgente');
+        s.value = text;
+        s.dispatchEvent(new Event('input'));
+        document.getElementById('nome').value = 'lezione';
+      }, text);
+      await page.click('#condividi');
+      const link = await page.evaluate(() => location.href);
+      assert.match(link, /#sorgente=/);
+      const other = await browser.newPage();
+      await other.evaluateOnNewDocument(() => localStorage.clear());
+      await other.goto(link, { waitUntil: 'load' });
+      await other.waitForFunction(() => window.basz80Page && window.basz80Page.checks > 0, { timeout: 30000 });
+      const opened = await other.evaluate(() => ({ text: document.getElementById('sorgente').value, name: document.getElementById('nome').value }));
+      assert.deepStrictEqual(opened, { text, name: 'lezione' });
+      await other.close();
+    });
+
+    await test('the program is kept in the browser and comes back on reload', async () => {
+      const fresh = await browser.newPage();
+      await fresh.goto(url, { waitUntil: 'load' });
+      await fresh.waitForFunction(() => window.basz80Page && window.basz80Page.checks > 0, { timeout: 30000 });
+      const kept = await fresh.evaluate(() => document.getElementById('sorgente').value);
+      assert.strictEqual(kept, 'rem condiviso: àèì\nstart\noutput #1, 5\nend\n');
+      await fresh.close();
+    });
+
+    await test('speed of the board: simulated seconds per wall second at full speed', async () => {
+      const source = 'start\nciclo:\noutput #1, 1\ngoto ciclo\n';
+      const got = await page.evaluate(async (source) => {
+        const started = performance.now();
+        const run = basz80.live(source, { name: 'veloce', speed: 0, time: 10 });
+        const r = await run.done;
+        return { wall: performance.now() - started, summary: r.summary };
+      }, source);
+      figures.boardTenSecondsWallMs = got.wall;
+      assert.match(got.summary, /10/);
+    });
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  const sizes = {};
+  for (const file of fs.readdirSync(site)) sizes[file] = fs.statSync(path.join(site, file)).size;
+  figures.siteBytes = Object.values(sizes).reduce((a, b) => a + b, 0);
+  figures.wasmBytes = sizes['basz80-core.wasm'];
+  figures.wasmGzipBytes = require('zlib').gzipSync(fs.readFileSync(path.join(site, 'basz80-core.wasm')), { level: 9 }).length;
+  console.log('figures ' + JSON.stringify(figures));
+  const failed = results.filter((r) => !r.ok).length;
+  console.log(failed ? failed + ' of ' + results.length + ' tests failed' : 'all ' + results.length + ' tests passed');
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
