@@ -37,7 +37,10 @@
       });
   }
 
+  // One element per line in the colours and in the gutter, so that the marks of a check
+  // change only the lines they touch.
   let marks = new Map();  // line -> 'warning' | 'error'
+  let lineCount = 0;
   function paint() {
     const lines = source.value.split(/\r\n|\r|\n/);
     let inAsm = false;
@@ -45,39 +48,57 @@
     const gutter = [];
     lines.forEach((line, i) => {
       const word = line.trim().toLowerCase();
-      const body = colourLine(line, inAsm) || ' ';
+      html.push('<span>' + (colourLine(line, inAsm) || ' ') + '</span>');
       if (word === 'asm') inAsm = true;
       else if (word === 'endasm') inAsm = false;
-      const mark = marks.get(i + 1);
-      const cls = mark === 'error' ? 'riga-errore' : mark === 'warning' ? 'riga-avviso' : '';
-      html.push(cls ? '<span class="' + cls + '">' + body + '</span>' : body);
-      const numberClass = mark === 'error' ? 'errore' : mark === 'warning' ? 'avviso' : '';
-      gutter.push(numberClass ? '<span class="' + numberClass + '" data-riga="' + (i + 1) + '">' + (i + 1) + '</span>' : String(i + 1));
+      gutter.push('<span data-riga="' + (i + 1) + '">' + (i + 1) + '</span>');
     });
     colours.innerHTML = html.join('\n') + '\n';
-    numbers.innerHTML = gutter.join('\n') + '\n';
-    source.style.height = (lines.length * 20 + 12) + 'px';
-    colours.style.width = source.scrollWidth + 'px';
+    if (lines.length !== lineCount) {
+      numbers.innerHTML = gutter.join('\n') + '\n';
+      source.style.height = (lines.length * 20 + 12) + 'px';
+      lineCount = lines.length;
+    }
+    const shown = marks;
+    marks = new Map();
+    applyMarks(shown);
+  }
+  function applyMarks(next) {
+    for (const line of new Set([...marks.keys(), ...next.keys()])) {
+      const mark = next.get(line);
+      if (marks.get(line) === mark) continue;
+      const number = numbers.children[line - 1];
+      const text = colours.children[line - 1];
+      if (number) {
+        number.classList.toggle('errore', mark === 'error');
+        number.classList.toggle('avviso', mark === 'warning');
+      }
+      if (text) {
+        text.classList.toggle('riga-errore', mark === 'error');
+        text.classList.toggle('riga-avviso', mark === 'warning');
+      }
+    }
+    marks = next;
   }
 
   // ---- checking as you type
   let checking = false;
   let again = false;
   let lastCheck = null;
-  window.basz80Page = { checks: 0, lastCheckMs: 0, lastResult: null };
+  window.basz80Page = { checks: 0, lastCheckMs: 0, lastResult: null, checkLog: [] };
 
   function showDiagnostics(list) {
-    marks = new Map();
+    const next = new Map();
     messages.innerHTML = '';
     for (const d of list) {
-      if (d.source && d.line > 0 && marks.get(d.line) !== 'error') marks.set(d.line, d.severity);
+      if (d.source && d.line > 0 && next.get(d.line) !== 'error') next.set(d.line, d.severity);
       const item = document.createElement('li');
       item.className = d.severity;
       item.textContent = (d.line > 0 ? d.line + ': ' : '') + d.text;
       item.dataset.riga = d.line;
       messages.appendChild(item);
     }
-    paint();
+    applyMarks(next);
   }
 
   async function check() {
@@ -87,7 +108,7 @@
     const text = source.value;
     const result = await basz80.compile(text, { name: programName() });
     lastCheck = result;
-    listing.textContent = result.listing;
+    if (listing.textContent !== result.listing) listing.textContent = result.listing;
     showDiagnostics(result.diagnostics);
     const errors = result.diagnostics.filter((d) => d.severity === 'error').length;
     const warnings = result.diagnostics.length - errors;
@@ -95,7 +116,10 @@
       warnings ? warnings + (warnings === 1 ? ' avviso' : ' avvisi') : 'nessun avviso';
     const page = window.basz80Page;
     page.checks += 1;
-    page.lastCheckMs = performance.now() - started;
+    const done = performance.now();
+    page.lastCheckMs = done - started;
+    page.checkLog.push({ started, done, compileMs: result.milliseconds });
+    if (page.checkLog.length > 100) page.checkLog.shift();
     page.lastResult = result;
     page.lastSource = text;
     checking = false;
@@ -327,6 +351,10 @@
     source.value = text || '';
     nameField.value = name || 'programma';
     paint();
+    try {
+      localStorage.setItem(storageKey, source.value);
+      localStorage.setItem(nameKey, nameField.value);
+    } catch (e) { /* no storage */ }
     basz80.ready().then(() => {
       window.basz80Page.readyAt = performance.now();
       check();

@@ -220,18 +220,22 @@ async function main() {
         s.focus();
         s.setSelectionRange(s.value.length, s.value.length);
         window.lastKey = 0;
-        s.addEventListener('keyup', () => { window.lastKey = performance.now(); });
-        new MutationObserver(() => {
-          if (document.querySelector('#numeri .errore[data-riga="1003"]') && !window.markedAt) window.markedAt = performance.now();
-        }).observe(document.getElementById('numeri'), { childList: true, subtree: true });
+        s.addEventListener('keydown', () => { window.lastKey = performance.now(); });
       });
       await page.keyboard.type('output #1 x');
       await page.waitForSelector('#numeri .errore[data-riga="1003"]', { timeout: 10000 });
-      const timing = await page.evaluate(() => ({ delay: window.markedAt - window.lastKey, check: window.basz80Page.lastCheckMs,
-        text: document.querySelector('#messaggi li.error').textContent }));
+      // The first check that read the whole line, the last key's effect, and when it was shown.
+      await page.waitForFunction(() => window.basz80Page.lastSource.endsWith('output #1 x\n') || window.basz80Page.lastSource.endsWith('output #1 x'));
+      const timing = await page.evaluate(() => {
+        const log = window.basz80Page.checkLog;
+        const last = log.find((c) => c.started >= window.lastKey) || log[log.length - 1];
+        return { delay: last.done - window.lastKey, check: last.done - last.started, compile: last.compileMs,
+          text: document.querySelector('#messaggi li.error').textContent };
+      });
       assert.match(timing.text, /^1003: /);
-      figures.checkAfterKey = timing.delay;
-      figures.check1000Lines = timing.check;
+      figures.checkAfterLastKeyMs = timing.delay;
+      figures.check1000LinesMs = timing.check;
+      figures.compile1000LinesMs = timing.compile;
     });
 
     await test('the share link reopens the same program', async () => {
@@ -246,7 +250,6 @@ async function main() {
       const link = await page.evaluate(() => location.href);
       assert.match(link, /#sorgente=/);
       const other = await browser.newPage();
-      await other.evaluateOnNewDocument(() => localStorage.clear());
       await other.goto(link, { waitUntil: 'load' });
       await other.waitForFunction(() => window.basz80Page && window.basz80Page.checks > 0, { timeout: 30000 });
       const opened = await other.evaluate(() => ({ text: document.getElementById('sorgente').value, name: document.getElementById('nome').value }));
@@ -255,11 +258,16 @@ async function main() {
     });
 
     await test('the program is kept in the browser and comes back on reload', async () => {
+      await page.evaluate(() => {
+        const s = document.getElementById('sorgente');
+        s.value = 'rem tenuto\nstart\nend\n';
+        s.dispatchEvent(new Event('input'));
+      });
       const fresh = await browser.newPage();
       await fresh.goto(url, { waitUntil: 'load' });
       await fresh.waitForFunction(() => window.basz80Page && window.basz80Page.checks > 0, { timeout: 30000 });
       const kept = await fresh.evaluate(() => document.getElementById('sorgente').value);
-      assert.strictEqual(kept, 'rem condiviso: àèì\nstart\noutput #1, 5\nend\n');
+      assert.strictEqual(kept, 'rem tenuto\nstart\nend\n');
       await fresh.close();
     });
 
