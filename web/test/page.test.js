@@ -271,6 +271,20 @@ async function main() {
       await fresh.close();
     });
 
+    await test('once loaded, the page opens and compiles with the network gone', async () => {
+      const offline = await browser.newPage();
+      await offline.goto(url, { waitUntil: 'load' });
+      await offline.evaluate(() => navigator.serviceWorker.ready.then(() => caches.open('basz80-v1')).then((c) => c.keys()).then((k) => k.length));
+      await offline.waitForFunction(() => caches.open('basz80-v1').then((c) => c.keys()).then((k) => k.length >= 8), { timeout: 20000 });
+      await offline.setOfflineMode(true);
+      await offline.reload({ waitUntil: 'load' });
+      await offline.waitForFunction(() => window.basz80Page && window.basz80Page.checks > 0, { timeout: 30000 });
+      const listed = await offline.evaluate(() => document.getElementById('listato').textContent.length);
+      assert.ok(listed > 0);
+      await offline.setOfflineMode(false);
+      await offline.close();
+    });
+
     await test('speed of the board: simulated seconds per wall second at full speed', async () => {
       const source = 'start\nciclo:\noutput #1, 1\ngoto ciclo\n';
       const got = await page.evaluate(async (source) => {
