@@ -44,7 +44,10 @@
       .then((create) =>
         create({
           print: (line) => streams.out.push(line),
-          printErr: (line) => streams.err.push(line),
+          printErr: (line) => {
+            streams.err.push(line);
+            if (streams.onErr) streams.onErr(line);
+          },
           instantiateWasm(imports, receive) {
             compiledWasm()
               .then((module) => WebAssembly.instantiate(module, imports).then((i) => receive(i, module)));
@@ -211,7 +214,8 @@
   // Runs `source` on the board at the clock's speed times options.speed (0: as fast as
   // it goes), telling options.onOutput(tstate, port, value), onInput(port) for the first
   // IN of each port, onApplied(tstate, port, value) for a button change taken in, and
-  // onTick(tstate). press(port, value) sets an input port from the next slice on.
+  // onTick(tstate), and onMessage(record) for each message as it comes (a fault on its
+  // line while the program runs). press(port, value) sets an input port from the next slice on.
   function live(source, options = {}) {
     const name = options.name || 'programma';
     let stopAsked = false;
@@ -224,6 +228,10 @@
       const args = boardArguments({ svg: true, ...options }, name, files).concat(['--', name]);
       for (const [file, bytes] of Object.entries(files)) core.FS.writeFile(folder + '/' + file, bytesOf(bytes));
       core.streams.err.length = 0;
+      core.streams.onErr = options.onMessage ? (line) => {
+        const record = parseMessage(line, name);
+        if (record) options.onMessage(record);
+      } : null;
       core.liveChanges = pending;
       core.liveStop = stopAsked;
       core.onLiveOutput = options.onOutput;
@@ -242,6 +250,7 @@
         .then((status) => {
           core._fflush(0);
           core.running = false;
+          core.streams.onErr = null;
           const err = core.streams.err.length ? core.streams.err.join('\n') + '\n' : '';
           const errLines = core.streams.err;
           return {
@@ -253,6 +262,7 @@
           };
         }, (error) => {
           core.running = false;
+          core.streams.onErr = null;
           throw error;
         });
     });

@@ -139,6 +139,7 @@
     check();
   }
   source.addEventListener('input', changed);
+  source.addEventListener('scroll', () => { colours.scrollLeft = source.scrollLeft; });
   nameField.addEventListener('change', changed);
   source.addEventListener('keydown', (event) => {
     if (event.key !== 'Tab') return;
@@ -285,7 +286,7 @@
     const page = window.basz80Page;
     page.liveOutputs = [];
     page.liveApplied = [];
-    const frames = { due: false, lastTstate: 0 };
+    const shownFaults = [];
     running = basz80.live(source.value, {
       name: programName(),
       clock,
@@ -300,8 +301,11 @@
         showValue(row, inputValues.get(port) || 0, 'bit');
       },
       onApplied(tstate, port, value) { page.liveApplied.push({ tstate, port, value }); },
+      onMessage(record) {
+        shownFaults.push(record);
+        showDiagnostics(shownFaults);
+      },
       onTick(tstate) {
-        frames.lastTstate = tstate;
         clockText.textContent = (tstate / (clock * 1e6)).toFixed(3) + ' s';
       },
     });

@@ -191,6 +191,25 @@ async function main() {
       await page.click('#ingressi .porta[data-porta="0"] .bit[data-bit="0"]');  // released again
     });
 
+    await test('a fault on the board is marked on its BASIC line, in the words of --run', async () => {
+      const text = 'start\nasm\nld a,1\nld (0),a\nendasm\nend\n';
+      const expected = nativeRun('guasto', Buffer.from(text), ['--run']);
+      await page.evaluate((text) => {
+        const s = document.getElementById('sorgente');
+        s.value = text;
+        s.dispatchEvent(new Event('input'));
+        document.getElementById('nome').value = 'guasto';
+      }, text);
+      await page.click('#avvia');
+      await page.waitForFunction(() => window.basz80Page.liveResult && !document.getElementById('avvia').disabled, { timeout: 20000 });
+      const got = await page.evaluate(() => ({ status: window.basz80Page.liveResult.status, messages: window.basz80Page.liveResult.messages,
+        marked: document.querySelector('#numeri .errore[data-riga="4"]') !== null }));
+      assert.strictEqual(got.status, expected.status);
+      assert.strictEqual(got.status, 1);
+      assert.strictEqual(got.messages, expected.stderr + expected.stdout, 'the fault, then the summary');
+      assert.ok(got.marked);
+    });
+
     await test('"Scarica HEX" downloads the file --hex writes', async () => {
       const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'basz80-download-'));
       const client = await page.createCDPSession();
