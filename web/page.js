@@ -63,11 +63,13 @@
     marks = new Map();
     applyMarks(shown);
   }
-  function applyMarks(next) {
+  let notes = new Map();  // line -> the messages on it, one a line
+  function applyMarks(next, nextNotes = notes) {
     for (const line of new Set([...marks.keys(), ...next.keys()])) {
       const mark = next.get(line);
-      if (marks.get(line) === mark) continue;
       const number = numbers.children[line - 1];
+      if (number) number.title = nextNotes.get(line) || '';
+      if (marks.get(line) === mark) continue;
       const text = colours.children[line - 1];
       if (number) {
         number.classList.toggle('errore', mark === 'error');
@@ -79,26 +81,28 @@
       }
     }
     marks = next;
+    notes = nextNotes;
   }
 
   // ---- checking as you type
   let checking = false;
   let again = false;
-  let lastCheck = null;
   window.basz80Page = { checks: 0, lastCheckMs: 0, lastResult: null, checkLog: [] };
 
   function showDiagnostics(list) {
     const next = new Map();
+    const nextNotes = new Map();
     messages.innerHTML = '';
     for (const d of list) {
       if (d.source && d.line > 0 && next.get(d.line) !== 'error') next.set(d.line, d.severity);
+      if (d.source && d.line > 0) nextNotes.set(d.line, (nextNotes.has(d.line) ? nextNotes.get(d.line) + '\n' : '') + d.text);
       const item = document.createElement('li');
       item.className = d.severity;
       item.textContent = (d.line > 0 ? d.line + ': ' : '') + d.text;
       item.dataset.riga = d.line;
       messages.appendChild(item);
     }
-    applyMarks(next);
+    applyMarks(next, nextNotes);
   }
 
   async function check() {
@@ -107,7 +111,6 @@
     const started = performance.now();
     const text = source.value;
     const result = await basz80.compile(text, { name: programName() });
-    lastCheck = result;
     if (listing.textContent !== result.listing) listing.textContent = result.listing;
     showDiagnostics(result.diagnostics);
     const errors = result.diagnostics.filter((d) => d.severity === 'error').length;
@@ -184,7 +187,7 @@
   $('scarica-hex').addEventListener('click', () => downloadTool('hex', 'hex', 'text/plain'));
   $('scarica-bin').addEventListener('click', () => downloadTool('bin', 'bin', 'application/octet-stream'));
   $('scarica-listato').addEventListener('click', async () => {
-    const result = lastCheck || await basz80.compile(source.value, { name: programName() });
+    const result = await basz80.compile(source.value, { name: programName() });
     download(programName() + '.msa', result.listingBytes, 'text/plain');
   });
 

@@ -210,16 +210,21 @@ async function main() {
       assert.ok(got.marked);
     });
 
-    await test('"Scarica HEX" downloads the file --hex writes', async () => {
+    await test('"Scarica HEX", "Scarica BIN" and "Scarica listato" download the files of --hex, --bin and the listing', async () => {
       const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'basz80-download-'));
       const client = await page.createCDPSession();
       await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
       await page.evaluate(() => { document.getElementById('esempi').value = 'blink'; document.getElementById('esempi').dispatchEvent(new Event('change')); });
-      await page.click('#scarica-hex');
-      const file = path.join(downloads, 'blink.hex');
-      for (let i = 0; i < 100 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 50));
-      const expected = nativeRun('blink', fs.readFileSync(path.join(root, 'examples', 'blink.bas')), ['--hex']);
-      assert.ok(fs.readFileSync(file).equals(expected.hex));
+      const bytes = fs.readFileSync(path.join(root, 'examples', 'blink.bas'));
+      const cases = [['#scarica-hex', 'blink.hex', nativeRun('blink', bytes, ['--hex']).hex],
+        ['#scarica-bin', 'blink.bin', nativeRun('blink', bytes, ['--bin']).bin],
+        ['#scarica-listato', 'blink.msa', nativeRun('blink', bytes, []).listing]];
+      for (const [button, name, expected] of cases) {
+        await page.click(button);
+        const file = path.join(downloads, name);
+        for (let i = 0; i < 100 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 50));
+        assert.ok(fs.readFileSync(file).equals(expected), name);
+      }
       fs.rmSync(downloads, { recursive: true, force: true });
     });
 
