@@ -27,9 +27,18 @@
 
 // The page's side of the run, in JavaScript (Module is the module's object).
 // clang-format off
-// Sleeps `milliseconds` in the browser's event loop (0: only lets it run).
+// Sleeps `milliseconds` in the browser's event loop; 0 only lets it run, through a message
+// (a timeout of 0 waits at least 4 ms once nested).
 EM_ASYNC_JS(void, basz80_pause, (double milliseconds), {
-  await new Promise(function(resolve) { setTimeout(resolve, milliseconds); });
+  await new Promise(function(resolve) {
+    if (milliseconds > 0) {
+      setTimeout(resolve, milliseconds);
+      return;
+    }
+    const channel = new MessageChannel();
+    channel.port1.onmessage = function() { resolve(); };
+    channel.port2.postMessage(0);
+  });
 });
 EM_JS(double, basz80_now, (), { return performance.now(); });
 EM_JS(void, basz80_live_output, (double tstate, int port, int value), {
