@@ -32,7 +32,7 @@ cmake --build "$out/cmake" --target basz80web -j4
 site=$out/site
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html web/style.css web/page.js web/basz80.js web/sw.js "$site"/
+cp web/index.html web/lezione.html web/style.css web/page.js web/basz80.js web/sw.js "$site"/
 cp "$out/cmake/src/web/basz80-core.js" "$out/cmake/src/web/basz80-core.wasm" "$site"/
 # The examples menu: every examples/*.bas, as text.
 node -e '

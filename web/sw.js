@@ -1,6 +1,7 @@
 // Keeps the page's files, so that once loaded it opens again without the network.
 const cacheName = 'basz80-v1';
-const files = ['./', 'index.html', 'style.css', 'page.js', 'basz80.js', 'examples.js', 'basz80-core.js', 'basz80-core.wasm'];
+const files = ['./', 'index.html', 'style.css', 'page.js', 'basz80.js', 'examples.js', 'basz80-core.js', 'basz80-core.wasm',
+  'lezione.html'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(files)));

@@ -295,6 +295,21 @@ async function main() {
       await fresh.close();
     });
 
+    await test('a lesson page that embeds an example runs it through the API', async () => {
+      const lesson = await browser.newPage();
+      await lesson.goto(url + 'lezione.html', { waitUntil: 'load' });
+      const program = await lesson.evaluate(() => document.querySelector('pre.basz80').textContent);
+      await lesson.click('#prova');
+      await lesson.waitForFunction(() => /porta/.test(document.getElementById('risultato').textContent), { timeout: 20000 });
+      const shown = await lesson.evaluate(() => document.getElementById('risultato').textContent.split('\n'));
+      const expected = nativeRun('semaforo', Buffer.from(program), ['--run', '--csv']);
+      const rows = expected.stdout.trim().split('\n').slice(1).map((l) => l.split(','));
+      assert.strictEqual(shown.length, rows.length + 1, 'one line per OUT, then the summary');
+      assert.strictEqual(shown[0], Number(rows[0][1]).toFixed(3).padStart(8) + ' s  porta 1  ○○○○○●○○');
+      assert.strictEqual(shown.at(-1), expected.stderr.trim());
+      await lesson.close();
+    });
+
     await test('once loaded, the page opens and compiles with the network gone', async () => {
       const offline = await browser.newPage();
       await offline.goto(url, { waitUntil: 'load' });
