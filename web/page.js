@@ -147,8 +147,11 @@
   source.addEventListener('keydown', (event) => {
     if (event.key !== 'Tab') return;
     event.preventDefault();
-    source.setRangeText('\t', source.selectionStart, source.selectionEnd, 'end');
-    changed();
+    // insertText keeps the change in the editor's undo history (setRangeText would not).
+    if (!document.execCommand('insertText', false, '\t')) {
+      source.setRangeText('\t', source.selectionStart, source.selectionEnd, 'end');
+      changed();
+    }
   });
   messages.addEventListener('click', (event) => {
     const line = Number(event.target.dataset.riga);

@@ -45,7 +45,7 @@ function nativeRun(name, sourceBytes, args, extraFiles = {}) {
     return fs.existsSync(file) ? fs.readFileSync(file) : null;
   };
   const out = { status: result.status, stdout: result.stdout.toString('latin1'), stderr: result.stderr.toString('latin1'),
-    listing: read('.msa'), hex: read('.hex'), bin: read('.bin') };
+    listing: read('.msa'), hex: read('.hex'), bin: read('.bin'), svg: read('.svg') };
   fs.rmSync(dir, { recursive: true, force: true });
   return out;
 }
@@ -159,13 +159,16 @@ async function main() {
       await page.click('#avvia');
       await page.waitForFunction(() => window.basz80Page.liveResult && !document.getElementById('avvia').disabled, { timeout: 60000 });
       const live = await page.evaluate(() => ({ outputs: window.basz80Page.liveOutputs, summary: window.basz80Page.liveResult.summary,
-        leds: document.querySelectorAll('#uscite .led').length, svg: document.querySelector('#grafico svg') !== null }));
+        leds: document.querySelectorAll('#uscite .led').length, svg: document.querySelector('#grafico svg') !== null,
+        svgText: window.basz80Page.liveResult.svg }));
       const rows = expected.stdout.trim().split('\n').slice(1).map((l) => l.split(','));
       assert.deepStrictEqual(live.outputs.map((o) => [String(o.tstate), String(o.port), String(o.value)]),
         rows.map((r) => [r[0], r[2], r[3]]));
       assert.strictEqual(live.summary, expected.stderr.trim().split('\n').at(-1));
       assert.ok(live.leds >= 8);
       assert.ok(live.svg, 'the timing chart is shown');
+      const chart = nativeRun('semaforo', bytes, ['--run', '--svg', 'semaforo.svg']);
+      assert.strictEqual(live.svgText, chart.svg.toString('utf8'), 'the chart of --svg');
     });
 
     await test('a button clicked while buttons runs changes what it does, as the same scenario does', async () => {
