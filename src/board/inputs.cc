@@ -7,6 +7,7 @@
 
 #include "board/clock.h"
 #include "board/shown.h"
+#include "text/native_file.h"
 #include "text/number_reader.h"
 #include "text/output_file.h"
 
@@ -131,7 +132,7 @@ std::vector<InputChange> parse_scenario(std::string_view text, const std::string
 }
 
 std::vector<InputChange> read_scenario(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = open_file(path, "rb");
   if (file == nullptr)
     throw CompileError("impossibile aprire " + quoted(path) + ": " + describe_errno(errno), kNoLine);
   // In blocks, until past the limit: a device that never ends (/dev/zero) stops there.

@@ -6,6 +6,7 @@
 
 #include "text/failure.h"
 #include "text/file_identity.h"
+#include "text/native_path.h"
 #include "text/output_file.h"
 
 namespace basz80 {
@@ -23,7 +24,7 @@ void check_outputs(const FileNames& files, const ToolchainOptions& tools, const 
 
   for (const NamedFile& output : outputs) {
     std::error_code ec;
-    if (std::filesystem::is_directory(output.path, ec))
+    if (std::filesystem::is_directory(path_of(output.path), ec))
       throw CompileError("impossibile creare \"" + output.path + "\": " + describe_errno(EISDIR), kNoLine);
   }
   const std::optional<FileClash> clash = find_clash(inputs, outputs);

@@ -5,6 +5,17 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "text/native_file.h"
+
+// The C runtime's own splitting of the UTF-16 command line (msvcrt.dll exports it).
+extern "C" {
+struct basz80_startup_info {
+  int new_mode;
+};
+int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
+                   basz80_startup_info* startup);
+}
 #else
 #include <unistd.h>
 #endif
@@ -68,13 +79,30 @@ void restore_at_exit() {
 
 }  // namespace
 
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  wchar_t** wide = nullptr;
+  wchar_t** environment = nullptr;
+  basz80_startup_info startup{0};
+  if (__wgetmainargs(&count, &wide, &environment, 0, &startup) == 0 && wide != nullptr) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(narrow(wide[i]));
+    return arguments;
+  }
+#endif
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 void prepare_console() {
 #ifdef _WIN32
-  if (console_handle(stdout) == nullptr && console_handle(stderr) == nullptr) return;
-  const UINT code_page = GetConsoleOutputCP();
-  if (code_page == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
-  saved_console().output_code_page = code_page;
-  restore_at_exit();
+  if (console_handle(stdout) != nullptr || console_handle(stderr) != nullptr) {
+    const UINT code_page = GetConsoleOutputCP();
+    if (code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+      saved_console().output_code_page = code_page;
+      restore_at_exit();
+    }
+  }
 #endif
 }
 

@@ -7,12 +7,19 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace basz80 {
 
+/// The program's arguments (argv[1..]) as UTF-8: on Windows read as UTF-16 from the
+/// system and split by the C runtime's own rules, so that a name in any language
+/// arrives whole; elsewhere `argv` as it is.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
 /// Readies the console for the run. On Windows, where standard output or standard error
-/// is a console, it shows UTF-8 (the messages' encoding) until the program ends;
-/// elsewhere nothing is needed.
+/// is a console, its output code page is UTF-8 (the messages' encoding) until the
+/// program ends; elsewhere nothing is needed.
 void prepare_console();
 /// True when `stream` is an interactive terminal (on Windows a console, not NUL).
 bool is_terminal(std::FILE* stream);

@@ -13,6 +13,7 @@
 #include "support/routines.h"
 #include "text/failure.h"
 #include "text/interrupts.h"
+#include "text/native_path.h"
 #include "text/number_reader.h"
 #include "text/output_file.h"
 #include "text/text.h"
@@ -47,8 +48,8 @@ std::string hex_text_of(std::int64_t value) {
 // A folder in an output's place is the user's, not an older output: it stays.
 void remove_stale(const std::string& path) {
   std::error_code ignored;
-  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) return;
-  std::filesystem::remove(path, ignored);
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path_of(path), ignored))) return;
+  std::filesystem::remove(path_of(path), ignored);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/operators.h"
 #include "statements/check_support.h"
 #include "statements/checks.h"
-#include "statements/operators.h"
 #include "text/text.h"
 
 namespace basz80 {
