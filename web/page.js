@@ -230,6 +230,9 @@
     if (!menu.value) return;
     source.value = examples[menu.value];
     nameField.value = menu.value;
+    // Another program: the input rows come back as it reads its ports.
+    inputs.innerHTML = '';
+    inputValues.clear();
     changed();
   });
 

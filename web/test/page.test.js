@@ -337,6 +337,14 @@ async function main() {
       }, source);
       figures.boardTenSecondsWallMs = got.wall;
       assert.match(got.summary, /10/);
+      // At the clock's speed: semaforo's 4.580 s of simulated time, against the wall clock.
+      const paced = await page.evaluate(async (text) => {
+        const started = performance.now();
+        const r = await basz80.live(text, { name: 'semaforo', speed: 1 }).done;
+        return { wall: performance.now() - started, summary: r.summary };
+      }, fs.readFileSync(path.join(root, 'examples', 'semaforo.bas'), 'utf8'));
+      assert.match(paced.summary, /4\.580 s/);
+      figures.semaforoRealTimeWallMs = paced.wall;
     });
   } finally {
     await browser.close();
