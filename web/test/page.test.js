@@ -45,7 +45,7 @@ function nativeRun(name, sourceBytes, args, extraFiles = {}) {
     return fs.existsSync(file) ? fs.readFileSync(file) : null;
   };
   const out = { status: result.status, stdout: result.stdout.toString('latin1'), stderr: result.stderr.toString('latin1'),
-    listing: read('.msa'), hex: read('.hex'), bin: read('.bin'), svg: read('.svg') };
+    listing: read('.msa'), hex: read('.hex'), bin: read('.bin'), map: read('.map'), svg: read('.svg') };
   fs.rmSync(dir, { recursive: true, force: true });
   return out;
 }
@@ -99,7 +99,7 @@ async function main() {
         const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
         const r = await basz80.compile(bytes, { name, ...options });
         const b = (u) => { let s = ''; for (const x of u) s += String.fromCharCode(x); return btoa(s); };
-        return { status: r.status, messages: r.messages, listing: b(r.listingBytes), hex: r.hex, bin: r.bin ? b(r.bin) : null };
+        return { status: r.status, messages: r.messages, listing: b(r.listingBytes), hex: r.hex, bin: r.bin ? b(r.bin) : null, map: r.map };
       }, base64(bytes), name, options);
 
     await test('every example and golden source: the listing and the messages of the native build, byte for byte', async () => {
@@ -119,10 +119,11 @@ async function main() {
       assert.ok(compared >= 10);
     });
 
-    await test('every example: the HEX and the binary of --hex and --bin', async () => {
+    await test('every example: the HEX, the binary and the map of --hex, --bin and --map', async () => {
       for (const source of sources().filter((s) => s.folder === 'examples')) {
-        const expected = nativeRun(source.name, source.bytes, ['--hex', '--bin']);
-        const got = await compileInPage(source.bytes, source.name, { hex: true, bin: true });
+        const expected = nativeRun(source.name, source.bytes, ['--hex', '--bin', '--map']);
+        const got = await compileInPage(source.bytes, source.name, { hex: true, bin: true, map: true });
+        assert.strictEqual(got.map, expected.map ? expected.map.toString('utf8') : null, source.name + ': map');
         assert.strictEqual(got.messages, expected.stderr, source.name + ': messages');
         assert.strictEqual(got.hex, expected.hex ? expected.hex.toString('latin1') : null, source.name + ': HEX');
         assert.ok(got.bin === null ? expected.bin === null : fromBase64(got.bin).equals(expected.bin), source.name + ': binary');
