@@ -38,16 +38,34 @@
     });
   }
 
+  // Standard output and error as the bytes the program wrote, kept per call.
+  function byteStream() {
+    const stream = { bytes: [], line: [], onLine: null };
+    stream.put = (byte) => {
+      if (byte === null) return;
+      stream.bytes.push(byte & 255);
+      if (!stream.onLine) return;
+      if (byte === 10) {
+        stream.onLine(decode(Uint8Array.from(stream.line)));
+        stream.line.length = 0;
+      } else {
+        stream.line.push(byte & 255);
+      }
+    };
+    stream.clear = () => {
+      stream.bytes.length = 0;
+      stream.line.length = 0;
+    };
+    stream.take = () => Uint8Array.from(stream.bytes);
+    return stream;
+  }
+
   function instance() {
-    const streams = { out: [], err: [] };
+    const streams = { out: byteStream(), err: byteStream() };
     return loadCore()
       .then((create) =>
         create({
-          print: (line) => streams.out.push(line),
-          printErr: (line) => {
-            streams.err.push(line);
-            if (streams.onErr) streams.onErr(line);
-          },
+          preRun: [(core) => core.FS.init(null, streams.out.put, streams.err.put)],
           instantiateWasm(imports, receive) {
             compiledWasm()
               .then((module) => WebAssembly.instantiate(module, imports).then((i) => receive(i, module)));
@@ -70,18 +88,18 @@
   const boardCore = () => board || (board = instance());
 
   const encoder = new TextEncoder();
-  const bytesOf = (source) => (typeof source === 'string' ? encoder.encode(source) : source);
+  const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
   const latin1 = new TextDecoder('latin1');
-  const utf8 = new TextDecoder('utf-8');
-
-  // The listing's bytes as text: UTF-8 when they are, else one character per byte.
-  function textOf(bytes) {
+  // Bytes as text: UTF-8 when they are, else one character per byte (a listing of a
+  // source saved in an old code page).
+  function decode(bytes) {
     try {
-      return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+      return strictUtf8.decode(bytes);
     } catch (e) {
       return latin1.decode(bytes);
     }
   }
+  const bytesOf = (source) => (typeof source === 'string' ? encoder.encode(source) : source);
 
   function readIfThere(core, path, encoding) {
     try {
@@ -132,14 +150,15 @@
   function callCommandLine(core, files, name, args) {
     clearFolder(core);
     for (const [file, bytes] of Object.entries(files)) core.FS.writeFile(folder + '/' + file, bytesOf(bytes));
-    core.streams.out.length = 0;
-    core.streams.err.length = 0;
+    core.streams.out.clear();
+    core.streams.err.clear();
     const started = performance.now();
     const status = core.callMain(args.concat(['--', name]));
     core._fflush(0);
     const milliseconds = performance.now() - started;
-    const lines = (list) => (list.length ? list.join('\n') + '\n' : '');
-    return { status, out: lines(core.streams.out), err: lines(core.streams.err), milliseconds };
+    const out = core.streams.out.take();
+    const err = core.streams.err.take();
+    return { status, out: decode(out), err: decode(err), outBytes: out, errBytes: err, milliseconds };
   }
 
   // Compiles `source` (text or bytes) as the command line compiles NAME.bas.
@@ -153,9 +172,10 @@
       const map = readIfThere(core, folder + '/' + name + '.map', 'utf8');
       return {
         status: call.status,
-        listing: textOf(listingBytes),
+        listing: decode(listingBytes),
         listingBytes,
         messages: call.err,
+        messageBytes: call.errBytes,
         diagnostics: call.err.split('\n').map((l) => parseMessage(l, name)).filter(Boolean),
         hex,
         bin,
@@ -204,6 +224,7 @@
         rows,
         csv: call.out,
         messages: call.err,
+        messageBytes: call.errBytes,
         diagnostics: errLines.map((l) => parseMessage(l, name)).filter(Boolean),
         summary: errLines.length ? errLines[errLines.length - 1] : '',
         svg: options.svg ? readIfThere(core, folder + '/' + name + '.svg', 'utf8') : null,
@@ -227,8 +248,8 @@
       const files = { [name + '.bas']: source };
       const args = boardArguments({ svg: true, ...options }, name, files).concat(['--', name]);
       for (const [file, bytes] of Object.entries(files)) core.FS.writeFile(folder + '/' + file, bytesOf(bytes));
-      core.streams.err.length = 0;
-      core.streams.onErr = options.onMessage ? (line) => {
+      core.streams.err.clear();
+      core.streams.err.onLine = options.onMessage ? (line) => {
         const record = parseMessage(line, name);
         if (record) options.onMessage(record);
       } : null;
@@ -238,7 +259,6 @@
       core.onLiveInput = options.onInput;
       core.onLiveApplied = options.onApplied;
       core.onLiveTick = options.onTick;
-      live.current = core;
       return core
         .ccall(
           'basz80_live_run',
@@ -250,19 +270,21 @@
         .then((status) => {
           core._fflush(0);
           core.running = false;
-          core.streams.onErr = null;
-          const err = core.streams.err.length ? core.streams.err.join('\n') + '\n' : '';
-          const errLines = core.streams.err;
+          core.streams.err.onLine = null;
+          const errBytes = core.streams.err.take();
+          const err = decode(errBytes);
+          const errLines = err.split('\n').filter(Boolean);
           return {
             status,
             messages: err,
+            messageBytes: errBytes,
             diagnostics: errLines.map((l) => parseMessage(l, name)).filter(Boolean),
             summary: errLines.length ? errLines[errLines.length - 1] : '',
             svg: readIfThere(core, folder + '/' + name + '.svg', 'utf8'),
           };
         }, (error) => {
           core.running = false;
-          core.streams.onErr = null;
+          core.streams.err.onLine = null;
           throw error;
         });
     });

@@ -44,15 +44,25 @@ function nativeRun(name, sourceBytes, args, extraFiles = {}) {
     const file = path.join(dir, name + ext);
     return fs.existsSync(file) ? fs.readFileSync(file) : null;
   };
-  const out = { status: result.status, stdout: result.stdout.toString('latin1'), stderr: result.stderr.toString('latin1'),
+  const out = { status: result.status, stdout: result.stdout.toString('utf8'), stderr: result.stderr.toString('utf8'),
+    stderrBytes: result.stderr,
     listing: read('.msa'), hex: read('.hex'), bin: read('.bin'), map: read('.map'), svg: read('.svg') };
   fs.rmSync(dir, { recursive: true, force: true });
   return out;
 }
 
-// Every BASIC source of the examples and the golden tests.
+// A few more: messages with accented letters, a source in an old code page whose bytes are
+// not UTF-8, quoted control bytes, a mistake that ends the run.
+const extraSources = [
+  { name: 'costante', bytes: Buffer.from('static k=5\nstart\nk = 3\nx = -1\nend\n') },
+  { name: 'cp850', bytes: Buffer.from([0x72, 0x65, 0x6d, 0x20, 0x8a, 0x0a, 0x73, 0x74, 0x61, 0x72, 0x74, 0x0a, 0x78, 0x85, 0x20, 0x3d, 0x20, 0x31, 0x0a, 0x65, 0x6e, 0x64, 0x0a]) },
+  { name: 'controllo', bytes: Buffer.from('start\nx = 1\u001b\ngoto via\tlontano\nend\n') },
+  { name: 'errore', bytes: Buffer.from('start\nfor i = 1 to 3\nendif\n') },
+];
+
+// Every BASIC source of the examples and the golden tests, and the few above.
 function sources() {
-  const list = [];
+  const list = extraSources.map((s) => ({ ...s, folder: 'test' }));
   for (const folder of ['examples', 'tests/golden'])
     for (const file of fs.readdirSync(path.join(root, folder)).sort())
       if (file.endsWith('.bas')) list.push({ name: path.basename(file, '.bas'), folder, bytes: fs.readFileSync(path.join(root, folder, file)) });
@@ -99,7 +109,7 @@ async function main() {
         const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
         const r = await basz80.compile(bytes, { name, ...options });
         const b = (u) => { let s = ''; for (const x of u) s += String.fromCharCode(x); return btoa(s); };
-        return { status: r.status, messages: r.messages, listing: b(r.listingBytes), hex: r.hex, bin: r.bin ? b(r.bin) : null, map: r.map };
+        return { status: r.status, messages: r.messages, messageBytes: b(r.messageBytes), listing: b(r.listingBytes), hex: r.hex, bin: r.bin ? b(r.bin) : null, map: r.map };
       }, base64(bytes), name, options);
 
     await test('every example and golden source: the listing and the messages of the native build, byte for byte', async () => {
@@ -111,7 +121,7 @@ async function main() {
           const got = await compileInPage(source.bytes, source.name, options);
           const where = source.folder + '/' + source.name + '.bas ' + args.join(' ');
           assert.strictEqual(got.status, expected.status, where + ': exit status');
-          assert.strictEqual(got.messages, expected.stderr, where + ': messages');
+          assert.ok(fromBase64(got.messageBytes).equals(expected.stderrBytes), where + ': messages\n' + got.messages + '\n' + expected.stderr);
           assert.ok(fromBase64(got.listing).equals(expected.listing || Buffer.alloc(0)), where + ': listing');
           compared++;
         }
