@@ -110,7 +110,7 @@
     checking = true;
     const started = performance.now();
     const text = source.value;
-    const result = await basz80.compile(text, { name: programName() });
+    const result = await basz80.compile(text, listingOptions());
     if (listing.textContent !== result.listing) listing.textContent = result.listing;
     showDiagnostics(result.diagnostics);
     const errors = result.diagnostics.filter((d) => d.severity === 'error').length;
@@ -129,6 +129,24 @@
     if (again) { again = false; check(); }
   }
 
+  // The listing as the two boxes above it ask: --syntax=pasmo, --annotate.
+  const pasmoBox = $('sintassi-pasmo');
+  const annotateBox = $('commenti');
+  function listingOptions() {
+    return { name: programName(), syntax: pasmoBox.checked ? 'pasmo' : undefined, annotate: annotateBox.checked };
+  }
+  for (const box of [pasmoBox, annotateBox]) {
+    box.addEventListener('change', () => {
+      try {
+        localStorage.setItem('basz80.' + box.id, box.checked ? '1' : '');
+      } catch (e) { /* no storage */ }
+      check();
+    });
+    try {
+      box.checked = localStorage.getItem('basz80.' + box.id) === '1';
+    } catch (e) { /* no storage */ }
+  }
+
   function programName() {
     return (nameField.value.trim() || 'programma').replace(/[^\w.-]/g, '_');
   }
@@ -145,6 +163,11 @@
   source.addEventListener('scroll', () => { colours.scrollLeft = source.scrollLeft; });
   nameField.addEventListener('change', changed);
   source.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && event.ctrlKey) {
+      event.preventDefault();
+      $('avvia').click();
+      return;
+    }
     if (event.key !== 'Tab') return;
     event.preventDefault();
     // insertText keeps the change in the editor's undo history (setRangeText would not).
@@ -190,7 +213,7 @@
   $('scarica-hex').addEventListener('click', () => downloadTool('hex', 'hex', 'text/plain'));
   $('scarica-bin').addEventListener('click', () => downloadTool('bin', 'bin', 'application/octet-stream'));
   $('scarica-listato').addEventListener('click', async () => {
-    const result = await basz80.compile(source.value, { name: programName() });
+    const result = await basz80.compile(source.value, listingOptions());
     download(programName() + '.msa', result.listingBytes, 'text/plain');
   });
 

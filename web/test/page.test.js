@@ -238,7 +238,15 @@ async function main() {
         const file = path.join(downloads, name);
         for (let i = 0; i < 100 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 50));
         assert.ok(fs.readFileSync(file).equals(expected), name);
+        fs.rmSync(file);
       }
+      // With the box for the pasmo syntax ticked, the listing of --syntax=pasmo.
+      await page.click('#sintassi-pasmo');
+      await page.click('#scarica-listato');
+      const file = path.join(downloads, 'blink.msa');
+      for (let i = 0; i < 100 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 50));
+      assert.ok(fs.readFileSync(file).equals(nativeRun('blink', bytes, ['--syntax=pasmo']).listing), 'pasmo syntax');
+      await page.click('#sintassi-pasmo');
       fs.rmSync(downloads, { recursive: true, force: true });
     });
 
