@@ -37,31 +37,68 @@
       });
   }
 
-  // One element per line in the colours and in the gutter, so that the marks of a check
-  // change only the lines they touch.
+  // One element per line in the colours and in the gutter. A change repaints only the
+  // lines it touched (and those after it whose asm state it changed), so that a long
+  // program stays quick to edit.
   let marks = new Map();  // line -> 'warning' | 'error'
-  let lineCount = 0;
+  let painted = [];       // the lines as last painted
+  let asmAfter = [];      // asmAfter[i]: line i + 1 begins inside an asm block
+  const lineElement = (html) => {
+    const element = document.createElement('div');
+    element.innerHTML = html || ' ';
+    return element;
+  };
   function paint() {
     const lines = source.value.split(/\r\n|\r|\n/);
-    let inAsm = false;
-    const html = [];
-    const gutter = [];
-    lines.forEach((line, i) => {
-      const word = line.trim().toLowerCase();
-      html.push('<span>' + (colourLine(line, inAsm) || ' ') + '</span>');
+    const oldLength = painted.length;
+    const limit = Math.min(oldLength, lines.length);
+    let first = 0;
+    while (first < limit && lines[first] === painted[first]) first++;
+    let tail = 0;
+    while (tail < limit - first && lines[lines.length - 1 - tail] === painted[oldLength - 1 - tail]) tail++;
+    const delta = lines.length - oldLength;
+    const asmAt = (states, i) => (i > 0 ? states[i - 1] : false);  // line i begins inside asm
+    let inAsm = asmAt(asmAfter, first);
+    const states = asmAfter.slice(0, first);
+    const fresh = [];
+    let i = first;
+    for (; i < lines.length; i++) {
+      // Past the change, a line that begins in the same asm state as before ends the repaint.
+      if (i >= lines.length - tail && inAsm === asmAt(asmAfter, i - delta)) break;
+      fresh.push(lineElement(colourLine(lines[i], inAsm)));
+      const word = lines[i].trim().toLowerCase();
       if (word === 'asm') inAsm = true;
       else if (word === 'endasm') inAsm = false;
-      gutter.push('<span data-riga="' + (i + 1) + '">' + (i + 1) + '</span>');
-    });
-    colours.innerHTML = html.join('\n') + '\n';
-    if (lines.length !== lineCount) {
-      numbers.innerHTML = gutter.join('\n') + '\n';
-      source.style.height = (lines.length * 20 + 12) + 'px';
-      lineCount = lines.length;
+      states.push(inAsm);
     }
+    for (let k = i - delta; k < oldLength; k++) states.push(asmAfter[k]);
+    for (let k = first; k < i - delta; k++) colours.children[first].remove();
+    const anchor = colours.children[first] || null;
+    for (const element of fresh) colours.insertBefore(element, anchor);
+    painted = lines;
+    asmAfter = states;
+    // The gutter: one number a line.
+    while (numbers.children.length < lines.length) {
+      const number = document.createElement('div');
+      number.dataset.riga = numbers.children.length + 1;
+      number.textContent = numbers.children.length + 1;
+      numbers.appendChild(number);
+    }
+    while (numbers.children.length > lines.length) numbers.lastChild.remove();
+    source.style.height = (lines.length * 20 + 12) + 'px';
+    // Lines moved: the marks go back on the lines they name.
+    for (const marked of colours.querySelectorAll('.riga-errore, .riga-avviso')) marked.className = '';
+    for (const marked of numbers.querySelectorAll('.errore, .avviso')) marked.className = '';
     const shown = marks;
     marks = new Map();
     applyMarks(shown);
+  }
+  // For the tests: the colours painted from nothing, to compare with the repaints.
+  function paintAll() {
+    painted = [];
+    asmAfter = [];
+    colours.replaceChildren();
+    paint();
   }
   let notes = new Map();  // line -> the messages on it, one a line
   function applyMarks(next, nextNotes = notes) {
@@ -87,7 +124,7 @@
   // ---- checking as you type
   let checking = false;
   let again = false;
-  window.basz80Page = { checks: 0, lastCheckMs: 0, lastResult: null, checkLog: [] };
+  window.basz80Page = { checks: 0, lastCheckMs: 0, lastResult: null, checkLog: [], paintAll };
 
   function showDiagnostics(list) {
     const next = new Map();

@@ -250,6 +250,36 @@ async function main() {
       fs.rmSync(downloads, { recursive: true, force: true });
     });
 
+    await test('the editor repaints only what an edit changed, the same as painting from nothing', async () => {
+      const result = await page.evaluate(() => {
+        const s = document.getElementById('sorgente');
+        const colours = document.getElementById('colori');
+        s.value = 'start\nasm\nld a,1\nendasm\noutput #1, x\nend\n';
+        s.dispatchEvent(new Event('input'));
+        // Edits that open and close asm blocks, join and split lines, at the start, middle and end.
+        const edits = [[0, 0, 'rem in cima\n'], [6, 6, 'asm\n'], [0, 3, ''], [20, 24, 'x'], [9, 9, '\nendasm\nfor i = 1 to 3\n'],
+          [5, 15, ''], [2, 2, '\n\n'], [30, 30, 'next\nendasm'], [0, 1000, 'declare x\nstart\n']];
+        const mismatches = [];
+        let random = 7;
+        for (let round = 0; round < 60; round++) {
+          const [from, to, text] = round < edits.length ? edits[round] : (() => {
+            random = (random * 1103515245 + 12345) % 2147483648;
+            const at = random % (s.value.length + 1);
+            const pieces = ['asm\n', 'endasm\n', '\n', 'x = 1\n', 'rem c\n', ''];
+            return [at, Math.min(s.value.length, at + (random >> 8) % 6), pieces[(random >> 4) % pieces.length]];
+          })();
+          s.setRangeText(text, Math.min(from, s.value.length), Math.min(to, s.value.length), 'end');
+          s.dispatchEvent(new Event('input'));
+          const repainted = colours.innerHTML;
+          window.basz80Page.paintAll();
+          if (colours.innerHTML !== repainted) mismatches.push(round);
+          if (document.getElementById('numeri').children.length !== s.value.split('\n').length) mismatches.push('gutter ' + round);
+        }
+        return mismatches;
+      });
+      assert.deepStrictEqual(result, []);
+    });
+
     await test('a mistake typed in the editor is marked on its line', async () => {
       const program = [];
       for (let i = 0; i < 1000; i++) program.push(i % 2 ? 'x = x + 1' : 'output #1, x');
