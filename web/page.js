@@ -255,19 +255,30 @@
   });
 
   // ---- the share link: the program in the URL fragment, as base64url of its UTF-8 bytes
-  function encodeShare(text, name) {
-    const bytes = new TextEncoder().encode(JSON.stringify({ n: name, s: text }));
+  // (#sorgente=), or of those bytes compressed where the browser can (#z=, deflate).
+  const compressedKey = 'z=';
+  const canCompress = typeof CompressionStream === 'function' && typeof DecompressionStream === 'function';
+  const toBase64url = (bytes) => {
     let binary = '';
     for (const b of bytes) binary += String.fromCharCode(b);
     return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  };
+  const fromBase64url = (code) => Uint8Array.from(atob(code.replace(/-/g, '+').replace(/_/g, '/')), (c) => c.charCodeAt(0));
+  const through = (bytes, stream) => new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer().then((b) => new Uint8Array(b));
+  async function encodeShare(text, name) {
+    const bytes = new TextEncoder().encode(JSON.stringify({ n: name, s: text }));
+    if (!canCompress) return shareKey + toBase64url(bytes);
+    return compressedKey + toBase64url(await through(bytes, new CompressionStream('deflate-raw')));
   }
-  function decodeShare(code) {
-    const binary = atob(code.replace(/-/g, '+').replace(/_/g, '/'));
-    const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+  async function decodeShare(fragment) {
+    let bytes;
+    if (fragment.startsWith(compressedKey)) bytes = await through(fromBase64url(fragment.slice(compressedKey.length)), new DecompressionStream('deflate-raw'));
+    else if (fragment.startsWith(shareKey)) bytes = fromBase64url(fragment.slice(shareKey.length));
+    else return null;
     return JSON.parse(new TextDecoder().decode(bytes));
   }
   $('condividi').addEventListener('click', async () => {
-    const url = location.href.split('#')[0] + '#' + shareKey + encodeShare(source.value, nameField.value);
+    const url = location.href.split('#')[0] + '#' + await encodeShare(source.value, nameField.value);
     history.replaceState(null, '', url);
     try {
       await navigator.clipboard.writeText(url);
@@ -401,18 +412,18 @@
   $('ferma').addEventListener('click', () => { if (running) running.stop(); });
 
   // ---- start: the shared link first, else what the browser kept, else an example
-  function start() {
+  async function start() {
     const fragment = location.hash.slice(1);
     let text = null;
     let name = null;
-    if (fragment.startsWith(shareKey)) {
-      try {
-        const shared = decodeShare(fragment.slice(shareKey.length));
+    try {
+      const shared = await decodeShare(fragment);
+      if (shared) {
         text = shared.s;
         name = shared.n;
-      } catch (e) {
-        status.textContent = 'link non valido';
       }
+    } catch (e) {
+      status.textContent = 'link non valido';
     }
     if (text === null) {
       try {

@@ -315,7 +315,7 @@ async function main() {
     });
 
     await test('the share link reopens the same program', async () => {
-      const text = 'rem condiviso: àèì\nstart\noutput #1, 5\nend\n';
+      const text = 'rem condiviso: àèì\nstart\noutput #1, 5\nend\n' + 'rem riga ripetuta\n'.repeat(50);
       await page.evaluate((text) => {
         const s = document.getElementById('sorgente');
         s.value = text;
@@ -323,14 +323,23 @@ async function main() {
         document.getElementById('nome').value = 'lezione';
       }, text);
       await page.click('#condividi');
+      await page.waitForFunction(() => location.hash.length > 1);
       const link = await page.evaluate(() => location.href);
-      assert.match(link, /#sorgente=/);
+      assert.match(link, /#z=/, 'compressed');
       const other = await browser.newPage();
       await other.goto(link, { waitUntil: 'load' });
       await other.waitForFunction(() => window.basz80Page && window.basz80Page.checks > 0, { timeout: 30000 });
       const opened = await other.evaluate(() => ({ text: document.getElementById('sorgente').value, name: document.getElementById('nome').value }));
       assert.deepStrictEqual(opened, { text, name: 'lezione' });
+      assert.ok(link.length < 400, 'the link is compressed: ' + link.length);
       await other.close();
+      // A link written without compression opens as well.
+      const plain = Buffer.from(JSON.stringify({ n: 'semplice', s: 'start\nend\n' })).toString('base64url');
+      const third = await browser.newPage();
+      await third.goto(url + '#sorgente=' + plain, { waitUntil: 'load' });
+      await third.waitForFunction(() => window.basz80Page && window.basz80Page.checks > 0, { timeout: 30000 });
+      assert.strictEqual(await third.evaluate(() => document.getElementById('sorgente').value), 'start\nend\n');
+      await third.close();
     });
 
     await test('the program is kept in the browser and comes back on reload', async () => {
