@@ -332,6 +332,14 @@
       if (kind !== 'led') cell.textContent = bit;
       row.appendChild(cell);
     }
+    if (kind !== 'led') {
+      // Buttons that close to ground read 1 when released: one click sets all eight.
+      const invert = document.createElement('button');
+      invert.className = 'inverti';
+      invert.textContent = 'inverti';
+      invert.title = 'inverte tutti gli otto bit';
+      row.appendChild(invert);
+    }
     const value = document.createElement('span');
     value.className = 'valore';
     row.appendChild(value);
@@ -348,10 +356,11 @@
     row.querySelector('.valore').textContent = value + ' (' + value.toString(16).toUpperCase().padStart(2, '0') + 'h)';
   }
   inputs.addEventListener('click', (event) => {
-    const cell = event.target.closest('.bit');
+    const cell = event.target.closest('.bit, .inverti');
     if (!cell) return;
     const port = Number(cell.closest('.porta').dataset.porta);
-    const value = (inputValues.get(port) || 0) ^ (1 << Number(cell.dataset.bit));
+    const flipped = cell.classList.contains('inverti') ? 255 : 1 << Number(cell.dataset.bit);
+    const value = (inputValues.get(port) || 0) ^ flipped;
     inputValues.set(port, value);
     showValue(cell.closest('.porta'), value, 'bit');
     if (running) running.press(port, value);

@@ -188,21 +188,22 @@ async function main() {
       await page.select('#velocita', '0.1');
       await page.click('#avvia');
       await page.waitForSelector('#ingressi .porta[data-porta="0"] .bit[data-bit="1"]', { timeout: 20000 });
-      await new Promise((r) => setTimeout(r, 300));
+      // Both buttons released (the bits read 1), then MARCIA (bit 0) pressed.
+      await new Promise((r) => setTimeout(r, 200));
+      await page.click('#ingressi .porta[data-porta="0"] .inverti');
+      await new Promise((r) => setTimeout(r, 400));
       await page.click('#ingressi .porta[data-porta="0"] .bit[data-bit="0"]');
       await page.waitForFunction(() => window.basz80Page.liveResult && !document.getElementById('avvia').disabled, { timeout: 60000 });
       const live = await page.evaluate(() => ({ outputs: window.basz80Page.liveOutputs, applied: window.basz80Page.liveApplied }));
-      assert.strictEqual(live.applied.length, 1);
-      const { tstate, port, value } = live.applied[0];
+      assert.deepStrictEqual(live.applied.map((a) => [a.port, a.value]), [[0, 255], [0, 254]]);
       // At 4 MHz a T-state lasts 250 ns.
-      const scenario = (tstate * 250) + 'ns ' + port + ' ' + value + '\n';
+      const scenario = live.applied.map(({ tstate, port, value }) => (tstate * 250) + 'ns ' + port + ' ' + value + '\n').join('');
       const expected = nativeRun('buttons', bytes, ['--run', '--csv', '--input', 'clic.txt'], { 'clic.txt': scenario });
       const untouched = nativeRun('buttons', bytes, ['--run', '--csv']);
       const rows = (csv) => csv.trim().split('\n').slice(1).map((l) => l.split(',')).map((r) => [r[0], r[2], r[3]].join(','));
       const got = live.outputs.map((o) => [o.tstate, o.port, o.value].join(','));
       assert.deepStrictEqual(got, rows(expected.stdout));
       assert.notDeepStrictEqual(got, rows(untouched.stdout), 'the click changed the outputs');
-      await page.click('#ingressi .porta[data-porta="0"] .bit[data-bit="0"]');  // released again
     });
 
     await test('a fault on the board is marked on its BASIC line, in the words of --run', async () => {
