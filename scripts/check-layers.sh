@@ -12,10 +12,12 @@ declare -A allowed=(
   [statements]="text symbols core statements"
   [support]="text symbols core support"
   [scanner]="text symbols core statements support scanner"
-  [assembler]="text assembler"
-  [board]="text assembler board"
-  [driver]="text symbols core statements support scanner assembler board driver"
-  [web]="text symbols core statements support scanner assembler board driver web"
+  [profiles]="text profiles"
+  [assembler]="text profiles assembler"
+  [board]="text profiles assembler board"
+  [upload]="text assembler upload"
+  [driver]="text symbols core statements support scanner profiles assembler board upload driver"
+  [web]="text symbols core statements support scanner profiles assembler board upload driver web"
 )
 
 status=0

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,16 @@ class BoardListener {
   virtual bool write_failed() const { return false; }
 };
 
+/// A device on the board's I/O bus (a serial chip): it answers the ports it decodes, in
+/// place of the input ports. Called from inside the run loop.
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  virtual bool decodes(std::uint8_t port) const = 0;
+  virtual std::uint8_t read(std::uint8_t port, std::uint64_t tstate) = 0;
+  virtual void write(std::uint8_t port, std::uint8_t value, std::uint64_t tstate) = 0;
+};
+
 struct BoardConfig {
   double clock_mhz = 4.0;
   double time_limit_seconds = 10.0;
@@ -64,9 +75,12 @@ struct BoardConfig {
   bool realtime = false;
   /// Set to nonzero (from a SIGINT handler) to stop the run; may be null.
   const volatile std::sig_atomic_t* stop = nullptr;
+  /// The monitor's entry, outside the program: a jump there is the program's way back to
+  /// the monitor, and ends the run (StopReason::monitor). None: a jump there is a fault.
+  std::optional<std::uint16_t> monitor_entry;
 };
 
-enum class StopReason { halted, time_limit, interrupted, fault, write_failed };
+enum class StopReason { halted, time_limit, interrupted, fault, write_failed, monitor };
 
 struct RunResult {
   StopReason reason = StopReason::halted;
@@ -98,6 +112,8 @@ class Board {
   InputPorts& inputs();
   /// Listeners are told in the order added; they must outlive run().
   void add_listener(BoardListener& listener);
+  /// A device answers the ports it decodes; it must outlive run().
+  void add_device(PortDevice& device);
   /// Runs from a reset (PC = map.org, SP = FFFFh) until HALT, the time limit, a stop request, a
   /// fault or a listener's failed write.
   /// Once per board: a second call throws std::logic_error.

@@ -80,6 +80,10 @@ int run(const basz80::CommandLine& command_line) {
     write_text(stdout, help_text());
     return standard_output_written() ? 0 : 1;
   }
+  if (command_line.list_boards) {
+    std::fputs(board_list_text().c_str(), stdout);
+    return standard_output_written() ? 0 : 1;
+  }
   if (command_line.version) {
     write_text(stdout, "basz80 " BASZ80_VERSION "\n");
     return standard_output_written() ? 0 : 1;

@@ -15,6 +15,7 @@ void check_outputs(const FileNames& files, const ToolchainOptions& tools, const 
   // The roles are how the message names each file.
   std::vector<NamedFile> inputs = {{"il sorgente", files.source}};
   if (!tools.scenario.empty()) inputs.push_back({"lo scenario", tools.scenario});
+  if (!tools.serial.empty()) inputs.push_back({"lo scenario seriale", tools.serial});
   std::vector<NamedFile> outputs = {{"il listato", files.listing}};
   if (tools.hex) outputs.push_back({"il file HEX", base + ".hex"});
   if (tools.bin) outputs.push_back({"il file binario", base + ".bin"});
@@ -29,7 +30,8 @@ void check_outputs(const FileNames& files, const ToolchainOptions& tools, const 
   }
   const std::optional<FileClash> clash = find_clash(inputs, outputs);
   if (!clash) return;
-  const bool read = clash->other.role == "il sorgente" || clash->other.role == "lo scenario";
+  const bool read = clash->other.role == "il sorgente" || clash->other.role == "lo scenario" ||
+                    clash->other.role == "lo scenario seriale";
   std::string text = clash->output.role + " \"" + clash->output.path + "\" è ";
   text += read ? clash->other.role + " stesso" : "anche " + clash->other.role;
   if (!read && clash->other.path != clash->output.path) text += " (\"" + clash->other.path + "\")";

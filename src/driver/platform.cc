@@ -16,7 +16,11 @@ struct basz80_startup_info {
 int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
                    basz80_startup_info* startup);
 }
+// After windows.h.
+#include <conio.h>
 #else
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -140,5 +144,55 @@ void set_colours(std::FILE* out, int foreground, int background) {
 }
 
 void reset_colours(std::FILE* out) { std::fputs("\x1b[0m", out); }
+
+#ifdef _WIN32
+
+struct KeyboardKeys::Saved {};
+
+KeyboardKeys::KeyboardKeys() = default;
+KeyboardKeys::~KeyboardKeys() = default;
+
+std::string KeyboardKeys::typed() {
+  std::string keys;
+  if (!is_terminal(stdin)) return keys;
+  while (_kbhit() != 0) keys.push_back(static_cast<char>(_getch()));
+  return keys;
+}
+
+#else
+
+struct KeyboardKeys::Saved {
+  termios settings{};
+};
+
+KeyboardKeys::KeyboardKeys() {
+  termios settings{};
+  if (::isatty(STDIN_FILENO) == 0 || ::tcgetattr(STDIN_FILENO, &settings) != 0) return;
+  saved_ = std::make_unique<Saved>(Saved{settings});
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  settings.c_cc[VMIN] = 0;
+  settings.c_cc[VTIME] = 0;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0) saved_.reset();
+}
+
+KeyboardKeys::~KeyboardKeys() {
+  if (saved_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_->settings);
+}
+
+std::string KeyboardKeys::typed() {
+  std::string keys;
+  if (!saved_) return keys;
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  while (::poll(&p, 1, 0) > 0) {
+    char buffer[64];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) break;
+    keys.append(buffer, static_cast<std::size_t>(got));
+  }
+  return keys;
+}
+
+#endif
 
 }  // namespace basz80

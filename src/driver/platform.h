@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,22 @@ void clear_screen(std::FILE* out);
 void set_colours(std::FILE* out, int foreground, int background);
 /// Gives the console back its own colours.
 void reset_colours(std::FILE* out);
+
+/// The keyboard read key by key without waiting, while one lives: no echo, no line
+/// editing, Enter as CR (as a terminal sends it down a serial line); Ctrl-C still stops the
+/// run. Reads nothing when standard input is not a terminal.
+class KeyboardKeys {
+ public:
+  KeyboardKeys();
+  ~KeyboardKeys();
+  KeyboardKeys(const KeyboardKeys&) = delete;
+  KeyboardKeys& operator=(const KeyboardKeys&) = delete;
+  /// The keys typed since the last call; empty when none.
+  std::string typed();
+
+ private:
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
+};
 
 }  // namespace basz80

@@ -10,6 +10,7 @@
 #include "assembler/map_text.h"
 #include "core/compilation.h"
 #include "driver/messages.h"
+#include "driver/upload_run.h"
 #include "support/routines.h"
 #include "text/failure.h"
 #include "text/interrupts.h"
@@ -124,14 +125,15 @@ std::string hex_text(const AssembledProgram& program) {
 
 // Checks the memory layout, on the map of line addresses when a fault needs its line.
 std::vector<Diagnostic> layout_of(AssembledProgram& program, const Listing& listing,
-                                  const ProgramFacts& facts, const AssemblerSettings& settings) {
+                                  const ProgramFacts& facts, const AssemblerSettings& settings,
+                                  const profiles::BoardProfile* board) {
   try {
-    return check_layout(program.map, facts);
+    return check_layout(program.map, facts, board);
   } catch (const CompileError&) {
     if (program.per_line) throw;
   }
   program = assemble(listing, facts, Addresses::per_line, settings);
-  return check_layout(program.map, facts);
+  return check_layout(program.map, facts, board);
 }
 
 }  // namespace
@@ -143,9 +145,11 @@ int run_toolchain(const ToolchainOptions& options, const Listing& listing, const
   // The board names the line of a fault, the map the addresses of each line.
   AssembledProgram program = assemble(
       listing, facts, options.map || options.run ? Addresses::per_line : Addresses::extent, settings);
-  for (const Diagnostic& warning : layout_of(program, listing, facts, settings)) printer.report(warning);
+  for (const Diagnostic& warning : layout_of(program, listing, facts, settings, options.board))
+    printer.report(warning);
   if (stop_for_warnings(printer, compile_options)) return 1;
   if (options.hex) write_whole_file(base + ".hex", hex_text(program));
+  if (!options.upload_port.empty()) return run_upload(options, hex_text(program), program.map.org);
   if (options.bin) write_whole_file(base + ".bin", program.image);
   if (options.map) write_whole_file(base + ".map", map_text(program.map));
 #if BASZ80_HAS_BOARD

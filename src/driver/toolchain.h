@@ -9,6 +9,7 @@
 
 #include "assembler/assembler.h"
 #include "core/options.h"
+#include "profiles/profiles.h"
 
 namespace basz80 {
 
@@ -34,8 +35,20 @@ struct ToolchainOptions {
   bool realtime = false;                 ///< --realtime
   bool keep_going = false;               ///< --keep-going
 
+  // The real board.
+  /// --board NAME; null without one.
+  const profiles::BoardProfile* board = nullptr;
+  bool clock_given = false;  ///< --clock was on the command line
+  bool time_given = false;   ///< --time was on the command line
+  std::string serial;        ///< --serial FILE: what the board's serial line receives
+  std::string upload_port;   ///< --upload PORT: the serial port the board is on
+
   /// True when the listing goes on to the assembler.
   bool assembles() const { return hex || bin || map || run; }
+  /// The board's profile: --board, or the plain ROM board.
+  const profiles::BoardProfile& profile() const {
+    return board != nullptr ? *board : profiles::default_profile();
+  }
 };
 
 /// The listing's lines with their origins and the program's memory, taken from a
