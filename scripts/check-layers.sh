@@ -18,6 +18,7 @@ declare -A allowed=(
   [board]="text profiles assembler board"
   [upload]="text assembler upload"
   [driver]="text symbols core statements support scanner lsp profiles assembler board upload driver"
+  [web]="text symbols core statements support scanner lsp profiles assembler board upload driver web"
 )
 
 status=0

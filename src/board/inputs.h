@@ -80,6 +80,13 @@ class InputPorts {
     return p.value;
   }
 
+  /// From the next read on, `port` reads `value` (until a later scenario change): a button
+  /// pressed while the program runs.
+  void set_now(std::uint8_t port, std::uint8_t value) {
+    ports_[port].value = value;
+    ports_[port].set = true;
+  }
+
   struct Step {
     std::uint64_t tstate = 0;
     std::uint8_t value = 0;
