@@ -12,10 +12,14 @@ declare -A allowed=(
   [statements]="text symbols core statements"
   [support]="text symbols core support"
   [scanner]="text symbols core statements support scanner"
-  [assembler]="text assembler"
-  [board]="text assembler board"
-  [debugger]="text assembler board debugger"
-  [driver]="text symbols core statements support scanner assembler board debugger driver"
+  [lsp]="text symbols core statements support scanner lsp"
+  [profiles]="text profiles"
+  [assembler]="text profiles assembler"
+  [board]="text profiles assembler board"
+  [debugger]="text profiles assembler board debugger"
+  [upload]="text assembler upload"
+  [driver]="text symbols core statements support scanner lsp profiles assembler board debugger upload driver"
+  [web]="text symbols core statements support scanner lsp profiles assembler board debugger upload driver web"
 )
 
 status=0

@@ -26,3 +26,14 @@ require_packages() {
 # reads and writes the messages of the debugger for editors (--dap).
 BUILD_PACKAGES=(cmake g++ make libz80ex-dev pasmo nlohmann-json3-dev)
 TEST_PACKAGES=(libgtest-dev z80asm libxml2-utils gtkwave srecord)
+# The page (scripts/build-web.sh): emscripten compiles to WebAssembly, dpkg-dev unpacks
+# the sources of pasmo and libz80ex; its tests drive Debian's Chromium from node.
+WEB_PACKAGES=(cmake make emscripten dpkg-dev)
+WEB_TEST_PACKAGES=(chromium)
+
+# require_npm: node and npm, from Debian (nodejs, npm) unless a node that brings its own
+# npm (NodeSource's) is installed already.
+require_npm() {
+  command -v npm >/dev/null 2>&1 && command -v node >/dev/null 2>&1 && return 0
+  require_packages nodejs npm
+}

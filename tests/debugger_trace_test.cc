@@ -61,6 +61,23 @@ TEST_F(DebuggerTrace, IntoAFileWithAFaultOnItsLine) {
             std::string::npos);
 }
 
+// On a board whose end goes back to the monitor, the trace ends as --run does.
+TEST_F(DebuggerTrace, BackToTheMonitorOfTheBoard) {
+  write_file(dir_ / "mon.bas", "rambottom 49152\nramtop 64511\ndeclare x\nstart\nx = 1\nend\n");
+  const RunResult r = run({"--trace", "--board", "rc2014-scm", "mon"});
+  EXPECT_EQ(
+      r.out,
+      "    0.000000 s             0  riga    4  start\n"
+      "    0.000001 s            10  riga    5  x = 1  -> x 1 (era 0)\n"
+      "    0.000004 s            30  riga    6  end\n"
+      "programma tornato al monitor dopo 0.000 s di tempo simulato, 45 cicli di clock (scheda rc2014-scm a "
+      "7.3728 MHz)\n");
+  EXPECT_EQ(r.err, "");
+  const RunResult debug = run({"--debug", "--board", "rc2014-scm", "mon"}, "c\n");
+  EXPECT_NE(debug.out.find("mon.bas:6  end\n  programma tornato al monitor\n"), std::string::npos)
+      << debug.out;
+}
+
 TEST_F(DebuggerTrace, OptionsThatDoNotGoTogether) {
   EXPECT_NE(run({"--trace", "--run", "w"}).err.find("--run, --debug, --dap e --trace non vanno insieme"),
             std::string::npos);

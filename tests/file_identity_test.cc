@@ -189,5 +189,14 @@ TEST_F(FileIdentityTest, StandardOutputLedToTheSourceIsNoClash) {
   EXPECT_EQ(clash, "");
 }
 
+TEST(ReservedDeviceName, TheNamesWindowsKeepsForDevices) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"con", "con"},   {"CON.bas", "CON"},  {"Aux.txt", "Aux"},   {"nul", "nul"},  {"com1.msa", "com1"},
+      {"LPT9", "LPT9"}, {"prn .bas", "prn"}, {"conin$", "conin$"}, {"console", ""}, {"com0", ""},
+      {"com10", ""},    {"cono.bas", ""},    {"perché", ""},       {"", ""},        {"a.con", ""},
+  };
+  for (const auto& [name, device] : rows) EXPECT_EQ(reserved_device_name(name), device) << name;
+}
+
 }  // namespace
 }  // namespace basz80

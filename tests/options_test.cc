@@ -127,6 +127,19 @@ TEST(CommandLine, OptionsAnywhereAndValuesInBothForms) {
        "valore \"z80\" non valido per --syntax (si usa classic o pasmo)"},
       {{"--annotate=yes"}, "", "", Syntax::classic, false, "l'opzione \"--annotate\" non vuole un valore"},
       {{"-o", ""}, "", "", Syntax::classic, false, "il nome del file dopo -o è vuoto"},
+      {{"--lsp", "-Wno-commento"}, "", "", Syntax::classic, true, ""},
+      {{"--lsp", "prog"},
+       "",
+       "",
+       Syntax::classic,
+       false,
+       "--lsp non vuole un programma né le opzioni del listato: l'editor manda i sorgenti"},
+      {{"--lsp", "--hex"},
+       "",
+       "",
+       Syntax::classic,
+       false,
+       "--lsp non vuole un programma né le opzioni del listato: l'editor manda i sorgenti"},
   };
   for (const CommandLineCase& row : cases) {
     SCOPED_TRACE(testing::PrintToString(row.arguments));

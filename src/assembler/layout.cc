@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -58,7 +59,45 @@ std::string address_text(std::uint32_t address) {
   return std::to_string(address) + " (" + hex + "h)";
 }
 
-std::vector<Diagnostic> check_layout(const AddressMap& map, const ProgramFacts& facts) {
+namespace {
+
+// "della scheda rc2014-scm (da 32768 (8000h) a 64511 (FBFFh))"
+std::string board_ram_text(const profiles::BoardProfile& board) {
+  return "della scheda " + std::string(board.name) + " (" + span_text(board.ram->begin, board.ram->end) + ")";
+}
+
+// The checks against the RAM the board gives a program.
+void check_board_ram(const profiles::BoardProfile& board, std::uint32_t code_begin, std::uint32_t code_end,
+                     const ProgramFacts& facts, const AddressMap& map,
+                     const std::function<void(std::int64_t, std::string)>& warn) {
+  const profiles::MemoryRange& ram = *board.ram;
+  if (code_end > code_begin && (!ram.contains(code_begin) || code_end > ram.end))
+    throw CompileError("il codice va " + span_text(code_begin, code_end) + ", fuori dalla RAM " +
+                           board_ram_text(board) +
+                           ": il programma si carica solo lì; togli --org o indica un indirizzo nella "
+                           "RAM, o accorcia il programma",
+                       0);
+  // Without rambottom the compiler has already said where the variables went.
+  for (const NamedAddress& variable : facts.variables)
+    if (facts.ram_bottom && !ram.contains(variable.address)) {
+      warn(facts.ram_bottom_line, "la variabile " + variable.name + " è all'indirizzo " +
+                                      address_text(variable.address) + ", fuori dalla RAM " +
+                                      board_ram_text(board) + "; sposta rambottom nella RAM");
+      break;
+    }
+  if (map.stack_top) {
+    const std::uint32_t top_byte = (*map.stack_top - 1) & (kMemorySize - 1);
+    if (!ram.contains(top_byte))
+      warn(map.stack_line, stack_text(facts, top_byte) + ", fuori dalla RAM " + board_ram_text(board) + "; " +
+                               (facts.ram_top ? "sposta ramtop" : "indica con ramtop un indirizzo") +
+                               " nella RAM");
+  }
+}
+
+}  // namespace
+
+std::vector<Diagnostic> check_layout(const AddressMap& map, const ProgramFacts& facts,
+                                     const profiles::BoardProfile* board) {
   const std::uint32_t code_begin = map.org;
   const std::uint32_t code_end = map.code_end;
   // An ORG inside an asm block may place bytes outside [org, code_end): the ranges know them.
@@ -115,7 +154,10 @@ std::vector<Diagnostic> check_layout(const AddressMap& map, const ProgramFacts& 
     d.text = std::move(text);
     warnings.push_back(std::move(d));
   };
-  const bool code_elsewhere = code_begin >= kFirstPage;
+  const bool board_ram = board != nullptr && board->ram;
+  if (board_ram) check_board_ram(*board, code_begin, code_end, facts, map, warn);
+  // The board's RAM says more than a guess about the first page.
+  const bool code_elsewhere = code_begin >= kFirstPage && !board_ram;
   if (map.stack_top) {
     const std::uint32_t top_byte = (*map.stack_top - 1) & (kMemorySize - 1);
     const std::string fix_top = facts.ram_top ? "sposta ramtop" : "indica con ramtop un indirizzo";

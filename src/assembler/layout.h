@@ -7,6 +7,7 @@
 
 #include "assembler/address_map.h"
 #include "assembler/assembler.h"
+#include "profiles/profiles.h"
 #include "text/diagnostic.h"
 
 namespace basz80 {
@@ -18,6 +19,9 @@ std::string address_text(std::uint32_t address);
 /// and the stack below ramtop stay apart and inside 64 KiB. Throws CompileError for a
 /// program that would overwrite itself; returns the warnings (of the kind memory, at a
 /// line of the source, whose file they leave empty).
-std::vector<Diagnostic> check_layout(const AddressMap& map, const ProgramFacts& facts);
+/// With a `board` whose RAM is known, code outside that RAM is an error, and variables
+/// or a stack outside it are warnings (instead of the warnings about the first 256 bytes).
+std::vector<Diagnostic> check_layout(const AddressMap& map, const ProgramFacts& facts,
+                                     const profiles::BoardProfile* board = nullptr);
 
 }  // namespace basz80

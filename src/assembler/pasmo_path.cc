@@ -1,10 +1,17 @@
 #include "assembler/pasmo_path.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include "assembler/process.h"
 #include "text/failure.h"
+#include "text/native_path.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace basz80 {
 
@@ -17,7 +24,7 @@ constexpr char kPathSeparator = ';';
 constexpr const char* kPasmoFile = "pasmo.exe";
 constexpr const char* kMissingPasmo =
     "non trovo l'assemblatore pasmo, che serve per scrivere il file da caricare sulla scheda: "
-    "scarica pasmo.exe da https://pasmo.speccy.org/ e mettilo in una cartella del PATH, "
+    "rimetti pasmo.exe (è nello zip di basz80) nella cartella di basz80.exe, "
     "oppure scrivi il suo percorso nella variabile d'ambiente BASZ80_PASMO";
 #else
 constexpr char kPathSeparator = ':';
@@ -28,23 +35,42 @@ constexpr const char* kMissingPasmo =
     "oppure scrivi il suo percorso nella variabile d'ambiente BASZ80_PASMO";
 #endif
 
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
+// The folder of the running program, where the Windows zip puts pasmo.exe beside it.
+std::string running_program_folder() {
+#ifdef _WIN32
+  std::wstring name(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return "";
+    if (length < name.size()) {
+      name.resize(length);
+      break;
+    }
+    name.resize(name.size() * 2);
+  }
+  return text_of(fs::path(name).parent_path());
+#else
+  return "";  // on Linux pasmo is a package of the system, found through PATH
+#endif
 }
 
 }  // namespace
 
 AssemblerSettings AssemblerSettings::from_environment() {
   AssemblerSettings settings;
-  settings.pasmo_variable = environment("BASZ80_PASMO");
-  settings.path_variable = environment("PATH");
+  settings.pasmo_variable = environment_variable("BASZ80_PASMO");
+  settings.path_variable = environment_variable("PATH");
+  settings.program_folder = running_program_folder();
   return settings;
 }
 
 fs::path find_assembler(const AssemblerSettings& settings) {
+  if (!settings.program_folder.empty()) {
+    const fs::path beside = path_of(settings.program_folder) / kPasmoFile;
+    if (is_executable_file(beside)) return beside;
+  }
   if (!settings.pasmo_variable.empty()) {
-    if (is_executable_file(settings.pasmo_variable)) return settings.pasmo_variable;
+    if (is_executable_file(path_of(settings.pasmo_variable))) return path_of(settings.pasmo_variable);
     throw CompileError("la variabile d'ambiente BASZ80_PASMO indica \"" + settings.pasmo_variable +
                            "\", ma lì non c'è un programma che si possa avviare",
                        kNoLine);
@@ -56,7 +82,7 @@ fs::path find_assembler(const AssemblerSettings& settings) {
     const std::string_view folder = path.substr(0, end);
     if (!folder.empty()) {
       any_folder = true;
-      const fs::path candidate = fs::path(folder) / kPasmoFile;
+      const fs::path candidate = path_of(folder) / kPasmoFile;
       if (is_executable_file(candidate)) return candidate;
     }
     if (end == std::string_view::npos) break;

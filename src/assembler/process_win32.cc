@@ -9,6 +9,7 @@
 
 #include "text/failure.h"
 #include "text/interrupts.h"
+#include "text/native_path.h"
 
 namespace basz80 {
 
@@ -99,8 +100,10 @@ std::size_t read_some(HANDLE pipe, ProcessResult& result, bool& closed) {
 
 void process_detail::run_child(const fs::path& program, const std::vector<std::string>& args,
                                std::chrono::milliseconds limit, ProcessResult& result) {
-  std::string command_line = quote_argument(program.string());
+  // UTF-16 throughout: a name in any language reaches the child as it is.
+  std::string command_line = quote_argument(text_of(program));
   for (const std::string& arg : args) command_line += ' ' + quote_argument(arg);
+  std::wstring wide_command_line = widen(command_line);
   Handle error;
   Handle error_write_end;
   {
@@ -114,7 +117,7 @@ void process_detail::run_child(const fs::path& program, const std::vector<std::s
   SetHandleInformation(error.get(), HANDLE_FLAG_INHERIT, 0);  // only the write end goes to the child
   Handle in(open_null(false));
   Handle out(open_null(true));
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in.get();
@@ -122,9 +125,8 @@ void process_detail::run_child(const fs::path& program, const std::vector<std::s
   startup.hStdError = error_write_end.get();
   Handle job(make_job());
   PROCESS_INFORMATION process{};
-  const std::string program_name = program.string();
   const bool started =
-      CreateProcessA(program_name.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+      CreateProcessW(program.c_str(), wide_command_line.data(), nullptr, nullptr, TRUE,
                      CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &process) != 0;
   error_write_end.reset();
   in.reset();
@@ -177,15 +179,20 @@ bool is_executable_file(const fs::path& path) {
 
 TempDir::TempDir() {
   std::error_code ec;
-  const fs::path base = fs::temp_directory_path(ec);
+  fs::path base = fs::temp_directory_path(ec);
   if (ec) throw CompileError("impossibile trovare la cartella dei file temporanei", kNoLine);
+  // pasmo reads its arguments in the ANSI code page: the folder's short name (8.3, plain
+  // ASCII where the volume keeps them) reaches it even under a user name like Łukasz.
+  std::wstring short_name(MAX_PATH, L'\0');
+  const DWORD length = GetShortPathNameW(base.c_str(), short_name.data(), MAX_PATH);
+  if (length > 0 && length < MAX_PATH) base = fs::path(short_name.substr(0, length));
   for (unsigned attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
     fs::path candidate = base / ("basz80-" + std::to_string(GetCurrentProcessId()) + "-" +
                                  std::to_string(GetTickCount64()) + "-" + std::to_string(attempt));
     if (fs::create_directory(candidate, ec)) path_ = candidate;
   }
   if (path_.empty())
-    throw CompileError("impossibile creare una cartella temporanea in \"" + base.string() + "\"", kNoLine);
+    throw CompileError("impossibile creare una cartella temporanea in \"" + text_of(base) + "\"", kNoLine);
 }
 
 TempDir::~TempDir() {

@@ -57,6 +57,7 @@ std::string format_summary(const RunResult& result) {
     case StopReason::interrupted: why = "interrotto dall'utente"; break;
     case StopReason::fault: why = "fermato per un errore"; break;
     case StopReason::write_failed: why = "fermato per un errore di scrittura"; break;
+    case StopReason::monitor: why = "programma tornato al monitor"; break;
   }
   return std::string(why) + " dopo " + time + " di tempo simulato, " + std::to_string(result.tstates) +
          " cicli di clock";
@@ -73,7 +74,9 @@ struct Board::State {
   std::uint64_t limit = 0;
   InputPorts inputs;
   std::vector<BoardListener*> listeners;
+  std::vector<PortDevice*> devices;
   Z80EX_CONTEXT* cpu = nullptr;
+  bool returned = false;  // the program jumped to the monitor's entry
 
   std::uint32_t org = 0;
   std::uint32_t code_end = 0;
@@ -223,6 +226,9 @@ struct Board::State {
     if (line > 0) {
       last_line = line;
       outside = false;
+    } else if (line == kOutsideImage && config.monitor_entry && address == *config.monitor_entry) {
+      returned = true;
+      attention = true;
     } else if (line == kOutsideImage) {
       if (!outside) {
         outside = true;
@@ -284,12 +290,19 @@ struct Board::State {
     s.memory[address] = value;
     s.unwritten[address] = 0;
   }
+  PortDevice* device_at(std::uint8_t port) const {
+    for (PortDevice* d : devices)
+      if (d->decodes(port)) return d;
+    return nullptr;
+  }
   // The Z80 puts a 16-bit address on the bus for I/O; the board decodes the low byte.
   static Z80EX_BYTE read_port(Z80EX_CONTEXT*, Z80EX_WORD port, void* user_data) {
     State& s = of(user_data);
     return s.guarded([&] {
       const PortEvent event{s.now(), static_cast<std::uint8_t>(port & 0xFFU), 0};
-      const std::uint8_t value = s.inputs.read(event.port, event.tstate);
+      PortDevice* device = s.device_at(event.port);
+      const std::uint8_t value = device != nullptr ? device->read(event.port, event.tstate)
+                                                   : s.inputs.read(event.port, event.tstate);
       const PortEvent read{event.tstate, event.port, value};
       for (BoardListener* l : s.listeners) l->input(read);
       return value;
@@ -299,6 +312,7 @@ struct Board::State {
     State& s = of(user_data);
     s.guarded([&] {
       const PortEvent event{s.now(), static_cast<std::uint8_t>(port & 0xFFU), value};
+      if (PortDevice* device = s.device_at(event.port)) device->write(event.port, value, event.tstate);
       for (BoardListener* l : s.listeners) l->output(event);
     });
   }
@@ -346,6 +360,7 @@ Board::~Board() { z80ex_destroy(state_->cpu); }
 
 InputPorts& Board::inputs() { return state_->inputs; }
 void Board::add_listener(BoardListener& listener) { state_->listeners.push_back(&listener); }
+void Board::add_device(PortDevice& device) { state_->devices.push_back(&device); }
 std::uint64_t Board::clock_hz() const { return state_->clock_hz; }
 std::span<const std::uint8_t> Board::memory() const { return state_->memory; }
 
@@ -373,6 +388,11 @@ RunResult Board::run() {
       if (!s.attention) continue;
       s.attention = false;
       if (s.failure) std::rethrow_exception(s.failure);
+      if (s.returned) {
+        result.reason = StopReason::monitor;
+        running = false;
+        break;
+      }
       if (s.stop_now) break;
       if (z80ex_doing_halt(cpu)) {
         result.reason = StopReason::halted;
@@ -416,6 +436,7 @@ void Board::start() {
 
 Board::Step Board::step() {
   State& s = *state_;
+  if (s.returned) return Step::monitor;
   if (s.stop_now) return Step::fault;
   if (s.stepped >= s.limit) return Step::time_limit;
   do {
@@ -426,6 +447,7 @@ Board::Step Board::step() {
   if (s.attention) {
     s.attention = false;
     if (s.failure) std::rethrow_exception(s.failure);
+    if (s.returned) return Step::monitor;
     if (s.stop_now) return Step::fault;
     if (z80ex_doing_halt(s.cpu)) return Step::halted;
   }
@@ -461,6 +483,10 @@ Board::Step Board::run_until(const std::uint8_t* stops, std::uint64_t until, boo
       s.stops = nullptr;
       s.stepped = t;
       std::rethrow_exception(s.failure);
+    }
+    if (s.returned) {
+      result = Step::monitor;
+      break;
     }
     if (s.stop_now) {
       result = Step::fault;
@@ -505,5 +531,6 @@ std::uint16_t Board::pc() const { return z80ex_get_reg(state_->cpu, regPC); }
 std::uint16_t Board::instruction_pc() const { return state_->instruction_pc; }
 std::uint16_t Board::sp() const { return z80ex_get_reg(state_->cpu, regSP); }
 std::int32_t Board::line_at(std::uint16_t address) const { return state_->line_at[address]; }
+std::int32_t Board::last_line() const { return state_->last_line; }
 
 }  // namespace basz80::board

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,16 @@ class BoardListener {
   virtual bool write_failed() const { return false; }
 };
 
+/// A device on the board's I/O bus (a serial chip): it answers the ports it decodes, in
+/// place of the input ports. Called from inside the run loop.
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  virtual bool decodes(std::uint8_t port) const = 0;
+  virtual std::uint8_t read(std::uint8_t port, std::uint64_t tstate) = 0;
+  virtual void write(std::uint8_t port, std::uint8_t value, std::uint64_t tstate) = 0;
+};
+
 struct BoardConfig {
   double clock_mhz = 4.0;
   double time_limit_seconds = 10.0;
@@ -64,9 +75,12 @@ struct BoardConfig {
   bool realtime = false;
   /// Set to nonzero (from a SIGINT handler) to stop the run; may be null.
   const volatile std::sig_atomic_t* stop = nullptr;
+  /// The monitor's entry, outside the program: a jump there is the program's way back to
+  /// the monitor, and ends the run (StopReason::monitor). None: a jump there is a fault.
+  std::optional<std::uint16_t> monitor_entry;
 };
 
-enum class StopReason { halted, time_limit, interrupted, fault, write_failed };
+enum class StopReason { halted, time_limit, interrupted, fault, write_failed, monitor };
 
 struct RunResult {
   StopReason reason = StopReason::halted;
@@ -98,6 +112,8 @@ class Board {
   InputPorts& inputs();
   /// Listeners are told in the order added; they must outlive run().
   void add_listener(BoardListener& listener);
+  /// A device answers the ports it decodes; it must outlive run().
+  void add_device(PortDevice& device);
   /// Runs from a reset (PC = map.org, SP = FFFFh) until HALT, the time limit, a stop request, a
   /// fault or a listener's failed write.
   /// Once per board: a second call throws std::logic_error.
@@ -110,12 +126,13 @@ class Board {
 
   // Stepping, for a debugger: start() once instead of run(), then step() as often as
   // wanted. Faults go to the listeners as in run(); ticks and realtime pacing do not.
-  enum class Step { ran, halted, fault, time_limit };
+  enum class Step { ran, halted, fault, time_limit, monitor };
   /// Resets the Z80 as run() does (PC = map.org, SP = FFFFh). Once per board, and not
   /// with run(): a second call throws std::logic_error.
   void start();
   /// Runs one whole instruction (a prefix with the opcode it modifies). `fault` once an
-  /// error stopped the program (every later call too), `time_limit` from the limit on.
+  /// error stopped the program (every later call too), `time_limit` from the limit on,
+  /// `monitor` when it jumped to the monitor's entry.
   Step step();
   /// Runs whole instructions, as fast as run(), until the next one starts at an address
   /// whose byte in `stops` (65536 of them) is nonzero, the T-states reach `until`, the
@@ -139,6 +156,8 @@ class Board {
   /// The BASIC line of the code at `address`: 0 for a routine or unnamed bytes, -1 outside
   /// the program image.
   std::int32_t line_at(std::uint16_t address) const;
+  /// The last BASIC line the program ran an instruction of; 0 before any.
+  std::int32_t last_line() const;
 
  private:
   struct State;

@@ -7,6 +7,7 @@
 
 #include "board/clock.h"
 #include "board/shown.h"
+#include "text/native_file.h"
 #include "text/number_reader.h"
 #include "text/output_file.h"
 
@@ -130,8 +131,8 @@ std::vector<InputChange> parse_scenario(std::string_view text, const std::string
   return changes;
 }
 
-std::vector<InputChange> read_scenario(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+std::string read_scenario_text(const std::string& path) {
+  std::FILE* file = open_file(path, "rb");
   if (file == nullptr)
     throw CompileError("impossibile aprire " + quoted(path) + ": " + describe_errno(errno), kNoLine);
   // In blocks, until past the limit: a device that never ends (/dev/zero) stops there.
@@ -153,7 +154,11 @@ std::vector<InputChange> read_scenario(const std::string& path) {
     throw CompileError("lo scenario " + quoted(path) + " è troppo grande: al massimo " +
                            std::to_string(kLargestScenario / (1024 * 1024)) + " MiB",
                        kNoLine);
-  return parse_scenario(text, path);
+  return text;
+}
+
+std::vector<InputChange> read_scenario(const std::string& path) {
+  return parse_scenario(read_scenario_text(path), path);
 }
 
 std::pair<std::uint8_t, std::uint8_t> parse_port_setting(std::string_view text) {

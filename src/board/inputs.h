@@ -52,6 +52,9 @@ bool parse_byte(std::string_view text, std::uint8_t& value);
 /// of a line. A UTF-8 byte-order mark at the start is skipped. Throws FileError naming
 /// `file_name` and the line.
 std::vector<InputChange> parse_scenario(std::string_view text, const std::string& file_name);
+/// The whole text of a scenario file (also a serial scenario). A file that cannot be opened
+/// or read, or that holds more than kLargestScenario bytes, is a CompileError (no line).
+std::string read_scenario_text(const std::string& path);
 /// Reads and parses a scenario file. A file that cannot be opened or read, or that holds
 /// more than kLargestScenario bytes, is a CompileError (no line); reading stops there.
 std::vector<InputChange> read_scenario(const std::string& path);
@@ -75,6 +78,13 @@ class InputPorts {
     Port& p = ports_[port];
     while (p.next < p.steps.size() && p.steps[p.next].tstate <= tstate) p.value = p.steps[p.next++].value;
     return p.value;
+  }
+
+  /// From the next read on, `port` reads `value` (until a later scenario change): a button
+  /// pressed while the program runs.
+  void set_now(std::uint8_t port, std::uint8_t value) {
+    ports_[port].value = value;
+    ports_[port].set = true;
   }
 
   struct Step {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/clock.h"
+#include "text/console_write.h"
 
 namespace basz80::board {
 
@@ -73,7 +74,7 @@ void CheckedStream::check(bool written) {
 void CheckedStream::write(std::string_view text) {
   if (error_ != 0) return;
   errno = 0;
-  check(std::fwrite(text.data(), 1, text.size(), file_) == text.size());
+  check(write_text(file_, text));
 }
 
 void CheckedStream::line(std::string_view text) {

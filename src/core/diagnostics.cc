@@ -10,16 +10,17 @@ bool warns(const Compilation& c, WarningKind kind) {
   return c.options.warnings && (c.options.silenced & kind_bit(kind)) == 0;
 }
 
-void warn(Compilation& c, WarningKind kind, const std::string& message) {
-  warn_at(c, c.line_number, kind, message);
+void warn(Compilation& c, WarningKind kind, const std::string& message, Fix fix) {
+  if (warns(c, kind))
+    report_warning(c, {c.line_number, kind, message, kind_code_differs(kind), std::move(fix)});
 }
 
 void warn_at(Compilation& c, std::int64_t line, WarningKind kind, const std::string& message) {
   if (warns(c, kind)) report_warning(c, {line, kind, message, kind_code_differs(kind)});
 }
 
-void warn_dropped(Compilation& c, WarningKind kind, const std::string& message) {
-  if (warns(c, kind)) report_warning(c, {c.line_number, kind, message, true});
+void warn_dropped(Compilation& c, WarningKind kind, const std::string& message, Fix fix) {
+  if (warns(c, kind)) report_warning(c, {c.line_number, kind, message, true, std::move(fix)});
 }
 
 void report_warning(Compilation& c, Warning warning) {
@@ -42,6 +43,7 @@ Diagnostic warning_diagnostic(const Compilation& c, const Warning& warning) {
   d.kind = warning.kind;
   d.text = warning.message;
   d.code_differs = warning.code_differs;
+  d.fix = warning.fix;
   return d;
 }
 

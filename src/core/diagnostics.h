@@ -28,6 +28,7 @@ struct Warning {
   WarningKind kind;
   std::string message;
   bool code_differs = false;  ///< the line compiles into other code than it says
+  Fix fix = {};               ///< what the warning proposes, for an editor
 };
 
 /// A hash that looks texts up without making a string of them.
@@ -79,12 +80,12 @@ struct WarningReport {
 /// True when warnings of `kind` are on.
 bool warns(const Compilation& c, WarningKind kind);
 /// Records a warning for the current source line when warnings of its kind are on.
-void warn(Compilation& c, WarningKind kind, const std::string& message);
+void warn(Compilation& c, WarningKind kind, const std::string& message, Fix fix = {});
 /// Records a warning for `line`.
 void warn_at(Compilation& c, std::int64_t line, WarningKind kind, const std::string& message);
 /// Records a warning for the current line that says the line produces no code (or not
 /// all of it), whatever its kind: on the way to the board it is an error.
-void warn_dropped(Compilation& c, WarningKind kind, const std::string& message);
+void warn_dropped(Compilation& c, WarningKind kind, const std::string& message, Fix fix = {});
 /// Hands a warning to the report hook, or keeps it when there is none.
 void report_warning(Compilation& c, Warning warning);
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace basz80 {
 
@@ -24,6 +25,7 @@ struct Options {
   bool to_board = false;                ///< the listing goes on to the assembler (--hex, --bin, --map, --run)
   std::optional<std::uint32_t> origin;  ///< --org: the first line of the listing sets it
   bool keep_program = false;            ///< keep each line's origin and the memory facts, for the assembler
+  std::string_view end_instruction = "HALT";  ///< what `end` compiles to: the board's way back to its monitor
 };
 
 }  // namespace basz80

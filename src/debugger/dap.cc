@@ -182,7 +182,7 @@ struct DapServer::State {
       finish(stop);
       return;
     }
-    if (stop.reason == Reason::halted || stop.reason == Reason::time_limit) {
+    if (stop.ended() && stop.reason != Reason::fault) {
       finish(stop);
       return;
     }
@@ -197,13 +197,7 @@ struct DapServer::State {
   }
 
   void finish(const Stop& stop) {
-    board::RunResult summary;
-    summary.tstates = stop.tstates;
-    summary.clock_hz = engine().clock_hz();
-    summary.reason = stop.reason == Reason::halted       ? board::StopReason::halted
-                     : stop.reason == Reason::time_limit ? board::StopReason::time_limit
-                                                         : board::StopReason::fault;
-    output(board::format_summary(summary), "console");
+    output(summary_text(stop, engine().clock_hz()) + launched->summary_note, "console");
     event("exited", {{"exitCode", stop.reason == Reason::fault ? 1 : 0}});
     event("terminated");
   }
@@ -256,9 +250,12 @@ struct DapServer::State {
         throw BadRequest{"\"time\" è il tempo simulato massimo in secondi, un numero"};
       launch.time_seconds = args["time"];
     }
-    if (args.contains("input")) {
-      if (!args["input"].is_string()) throw BadRequest{"\"input\" è il file dello scenario"};
-      launch.scenario = args["input"];
+    // The scenario is "scenario", as the VS Code extension names it, or "input", as the option.
+    for (const char* field : {"scenario", "input"}) {
+      if (!args.contains(field)) continue;
+      if (!args[field].is_string())
+        throw BadRequest{"\"" + std::string(field) + "\" è il file dello scenario"};
+      launch.scenario = args[field];
     }
     if (args.contains("in")) {
       if (!args["in"].is_array()) throw BadRequest{"\"in\" è un elenco di \"PORTA=VALORE\""};

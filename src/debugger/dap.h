@@ -32,6 +32,7 @@ struct Launched {
   std::unique_ptr<board::Board> board;
   std::vector<std::unique_ptr<board::BoardListener>> listeners;  ///< told before the engine
   std::unique_ptr<Engine> engine;
+  std::string summary_note;  ///< after the summary line: the board's name and clock, or empty
 };
 
 /// Compiles and assembles the program a launch names and puts it on a board. Throws

@@ -55,6 +55,7 @@ std::string reason_text(const Stop& stop, const Engine& engine) {
     case Reason::fault:
       return "fermato per un errore: " + (stop.fault ? escape_control_bytes(stop.fault->text) : "");
     case Reason::halted: return "programma terminato (HALT)";
+    case Reason::monitor: return "programma tornato al monitor";
     case Reason::time_limit: return "tempo limite raggiunto (--time)";
     case Reason::pause: return "fermato a richiesta";
   }
@@ -75,6 +76,19 @@ std::string port_change_text(const PortChange& change, board::LedStyle style) {
   std::string text = "porta " + std::to_string(change.port) + ": " + byte_text(change.after, style);
   if (change.before >= 0) text += "  (era " + std::to_string(change.before) + ")";
   return text;
+}
+
+std::string summary_text(const Stop& stop, std::uint64_t clock_hz) {
+  board::RunResult summary;
+  summary.tstates = stop.tstates;
+  summary.clock_hz = clock_hz;
+  switch (stop.reason) {
+    case Reason::halted: summary.reason = board::StopReason::halted; break;
+    case Reason::monitor: summary.reason = board::StopReason::monitor; break;
+    case Reason::time_limit: summary.reason = board::StopReason::time_limit; break;
+    default: summary.reason = board::StopReason::fault; break;
+  }
+  return board::format_summary(summary);
 }
 
 std::string describe_stop(const Stop& stop, const Engine& engine, const SourceText& source,

@@ -17,6 +17,8 @@ std::string time_text(std::uint64_t tstates, std::uint64_t clock_hz);
 std::string change_text(const VariableChange& change);
 /// "porta 1: 2  02h  00000010  ○○○○○○●○ (era 4)".
 std::string port_change_text(const PortChange& change, board::LedStyle style);
+/// The summary line of --run for a stop that ended the program.
+std::string summary_text(const Stop& stop, std::uint64_t clock_hz);
 /// Where the program stopped and why, the time, what changed: lines ending in "\n".
 std::string describe_stop(const Stop& stop, const Engine& engine, const SourceText& source,
                           board::LedStyle style);

@@ -69,6 +69,7 @@ Stop Engine::make_stop(Reason reason, int breakpoint, std::int64_t cause_line) {
   stop.tstates = board_.tstates();
   stop.breakpoint = breakpoint;
   stop.line = line();
+  if (reason == Reason::monitor) stop.line = board_.last_line();
   if (reason == Reason::fault && error_) {
     stop.fault = error_;
     if (error_->line > 0) stop.line = error_->line;
@@ -150,6 +151,7 @@ std::optional<Stop> Engine::run(const std::function<bool()>& poll) {
     if (step != board::Board::Step::ran) {
       switch (step) {
         case board::Board::Step::halted: return make_stop(Reason::halted);
+        case board::Board::Step::monitor: return make_stop(Reason::monitor);
         case board::Board::Step::fault: return make_stop(Reason::fault);
         default: return make_stop(Reason::time_limit);
       }
@@ -192,8 +194,10 @@ std::vector<std::uint16_t> Engine::calls_on_stack() const {
 }
 
 std::int64_t Engine::line() const {
-  // A fault ended the program: its line is where the program stands.
+  // A fault ended the program: its line is where the program stands; after a return to
+  // the monitor, the line that went there.
   if (error_ && ended_ && error_->line > 0) return error_->line;
+  if (ended_ && end_reason_ == Reason::monitor) return board_.last_line();
   const std::int32_t here = board_.line_at(board_.pc());
   if (here > 0) return here;
   // In a routine: the line whose call is the innermost on the stack.

@@ -16,7 +16,7 @@
 namespace basz80::debugger {
 
 /// Why the program stopped.
-enum class Reason { entry, step, breakpoint, port, watch, fault, halted, time_limit, pause };
+enum class Reason { entry, step, breakpoint, port, watch, fault, halted, monitor, time_limit, pause };
 
 /// What a run towards a stop is after.
 enum class Goal {
@@ -60,9 +60,11 @@ struct Stop {
   std::vector<VariableChange> variables;  ///< since the last stop
   std::vector<PortChange> ports;          ///< since the last stop
   std::vector<board::Fault> warnings;     ///< since the last stop: reads before a write
-  /// True when the program can go no further: HALT, a fault or the time limit.
+  /// True when the program can go no further: HALT, a return to the monitor, a fault or
+  /// the time limit.
   bool ended() const {
-    return reason == Reason::fault || reason == Reason::halted || reason == Reason::time_limit;
+    return reason == Reason::fault || reason == Reason::halted || reason == Reason::monitor ||
+           reason == Reason::time_limit;
   }
 };
 

@@ -29,7 +29,7 @@ std::string changes_text(const Stop& stop, board::LedStyle style) {
 }  // namespace
 
 TraceResult run_trace(Engine& engine, const SourceText& source, board::CheckedStream& out, std::int64_t limit,
-                      board::LedStyle style) {
+                      board::LedStyle style, const std::string& summary_note) {
   TraceResult result;
   Stop stop = engine.start();
   std::int64_t lines = 0;
@@ -52,13 +52,7 @@ TraceResult run_trace(Engine& engine, const SourceText& source, board::CheckedSt
     out.line("traccia fermata al limite di " + std::to_string(limit) + " righe (--trace-limit) dopo " +
              time_text(stop.tstates, engine.clock_hz()));
   } else {
-    board::RunResult summary;
-    summary.tstates = stop.tstates;
-    summary.clock_hz = engine.clock_hz();
-    summary.reason = stop.reason == Reason::halted       ? board::StopReason::halted
-                     : stop.reason == Reason::time_limit ? board::StopReason::time_limit
-                                                         : board::StopReason::fault;
-    out.line(board::format_summary(summary));
+    out.line(summary_text(stop, engine.clock_hz()) + summary_note);
   }
   return result;
 }

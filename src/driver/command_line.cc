@@ -46,6 +46,9 @@ constexpr const char* kHelpTail =
     "  --bin               scrive NOME.bin (immagine binaria)\n"
     "  --map               scrive NOME.map (gli indirizzi di ogni riga BASIC)\n"
     "  --org INDIRIZZO     primo indirizzo del programma (32768, &h8000, 8000h, 0x8000)\n"
+    "  --board SCHEDA      clock, memoria, porte e monitor della scheda (da sola le elenca)\n"
+    "  --upload PORTA      manda il programma al monitor sulla linea seriale, poi fa da\n"
+    "                      console seriale (Ctrl-] per uscire)\n"
     "\n"
     "Provare senza la scheda:\n"
     "  --run               esegue il programma su una scheda Z80 simulata\n"
@@ -60,6 +63,11 @@ constexpr const char* kHelpTail =
     "  --svg FILE          diagramma dei tempi da aprire nel browser\n"
     "  --realtime          alla velocità vera, con i LED ridisegnati sul terminale\n"
     "  --keep-going        non si ferma al primo errore\n"
+    "  --serial FILE       testo che riceve la seriale della scheda nel tempo (tempo testo)\n"
+    "\n"
+    "Negli editor:\n"
+    "  --lsp               server del linguaggio (LSP) su standard input e output: gli avvisi\n"
+    "                      mentre si scrive, le correzioni proposte, definizioni e riferimenti\n"
     "\n"
     "Passo passo sulla scheda simulata:\n"
     "  --debug             esegue il programma riga per riga, con i comandi dati al prompt\n"
@@ -82,7 +90,29 @@ std::string help_text() {
   return text + kHelpTail;
 }
 
+std::string board_list_text() {
+  std::string text = "Schede (--board NOME):\n";
+  for (const profiles::BoardProfile& profile : profiles::all_profiles()) {
+    std::string row = "  " + std::string(profile.name);
+    row.resize(std::max<std::size_t>(row.size() + 1, 14), ' ');
+    text += row + std::string(profile.description) + ", " + profiles::clock_text(profile.clock_hz) + "\n";
+  }
+  return text;
+}
+
 namespace {
+
+std::string board(CommandLine& c, std::string_view value) {
+  if (value.empty()) return (c.list_boards = true, std::string());
+  c.tools.board = profiles::find_profile(value);
+  if (c.tools.board != nullptr) return "";
+  std::string names;
+  for (const profiles::BoardProfile& profile : profiles::all_profiles()) {
+    if (!names.empty()) names += ", ";
+    names += profile.name;
+  }
+  return "scheda \"" + std::string(value) + "\" sconosciuta per --board (le schede sono " + names + ")";
+}
 
 std::string syntax(CommandLine& c, std::string_view value) {
   if (value == "classic") {
@@ -198,10 +228,19 @@ constexpr OptionRow kOptions[] = {
     {"--map", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.map); }},
     {"--org", true, origin},
     {"--run", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.run); }},
+    {"--board", true, board},
+    {"--upload", true,
+     [](CommandLine& c, std::string_view v) { return file_value(c.tools.upload_port, v, "--upload"); }},
     {"--clock", true,
-     [](CommandLine& c, std::string_view v) { return positive(v, "--clock", c.tools.clock_mhz); }},
+     [](CommandLine& c, std::string_view v) {
+       c.tools.clock_given = true;
+       return positive(v, "--clock", c.tools.clock_mhz);
+     }},
     {"--time", true,
-     [](CommandLine& c, std::string_view v) { return positive(v, "--time", c.tools.time_seconds); }},
+     [](CommandLine& c, std::string_view v) {
+       c.tools.time_given = true;
+       return positive(v, "--time", c.tools.time_seconds);
+     }},
     {"--in", true,
      [](CommandLine& c, std::string_view v) { return (c.tools.port_values.emplace_back(v), std::string()); }},
     {"--input", true,
@@ -212,6 +251,9 @@ constexpr OptionRow kOptions[] = {
     {"--csv", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.csv); }},
     {"--realtime", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.realtime); }},
     {"--keep-going", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.keep_going); }},
+    {"--serial", true,
+     [](CommandLine& c, std::string_view v) { return file_value(c.tools.serial, v, "--serial"); }},
+    {"--lsp", false, [](CommandLine& c, std::string_view) { return set_flag(c.lsp); }},
     {"--debug", false, [](CommandLine& c, std::string_view) { return set_flag(c.tools.debug); }},
     {"--trace", false, trace, true},
     {"--trace-limit", true, trace_limit},
@@ -219,16 +261,46 @@ constexpr OptionRow kOptions[] = {
     {"--sld", true, [](CommandLine& c, std::string_view v) { return file_value(c.tools.sld, v, "--sld"); }},
 };
 
+// "--board rc2014-scm o --board z80-mbc2": the profiles that have what `has` asks for.
+std::string boards_with(bool (*has)(const profiles::BoardProfile&)) {
+  std::vector<std::string> names;
+  for (const profiles::BoardProfile& profile : profiles::all_profiles())
+    if (has(profile)) names.push_back("--board " + std::string(profile.name));
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " o " : ", ") + names[i];
+  return text;
+}
+
 // The options that only mean something together with others; "" when they fit.
 std::string check_combination(CommandLine& c) {
   ToolchainOptions& t = c.tools;
-  const bool run_only = t.clock_mhz != 4.0 || t.time_seconds != 10.0 || !t.port_values.empty() ||
-                        !t.scenario.empty() || !t.vcd.empty() || !t.svg.empty() || t.changes || t.csv ||
-                        t.realtime || t.keep_going;
+  if (c.list_boards) return "";
+  if (!t.upload_port.empty()) {
+    if (t.profile().loader.kind == profiles::LoaderKind::none)
+      return "--upload vuole una scheda con un monitor che carica i programmi: " +
+             boards_with(
+                 [](const profiles::BoardProfile& b) { return b.loader.kind != profiles::LoaderKind::none; });
+    if (t.run)
+      return "--upload e --run non vanno insieme: il programma va sulla scheda vera o su quella simulata";
+    t.hex = true;
+  }
+  if (!t.serial.empty() && !t.profile().serial_chip)
+    return "--serial vuole una scheda con la porta seriale simulata: " +
+           boards_with([](const profiles::BoardProfile& b) { return b.serial_chip.has_value(); });
+  if (!t.serial.empty() && !t.run) return "--serial vale solo con --run";
+  const bool run_only = t.clock_mhz != 4.0 || (t.time_seconds != 10.0 && t.upload_port.empty()) ||
+                        !t.port_values.empty() || !t.scenario.empty() || !t.vcd.empty() || !t.svg.empty() ||
+                        t.changes || t.csv || t.realtime || t.keep_going;
   if (run_only && !t.on_board())
     return "--clock, --time, --in, --input, --vcd, --svg, --changes, --csv, --realtime e --keep-going "
            "valgono "
            "solo con --run";
+  if (t.board != nullptr) {
+    c.options.end_instruction = t.board->end_instruction;
+    if (!t.clock_given) t.clock_mhz = static_cast<double>(t.board->clock_hz) / 1e6;
+    if (!t.origin) t.origin = t.board->load_address;
+  }
   const int modes = int{t.run} + int{t.debug} + int{t.dap} + int{t.trace};
   if (modes > 1) return "--run, --debug, --dap e --trace non vanno insieme: scegline uno";
   if ((t.debug || t.dap || t.trace) &&
@@ -241,6 +313,8 @@ std::string check_combination(CommandLine& c) {
   if (t.csv && t.realtime) return "--csv e --realtime non vanno insieme: scegline uno";
   if (t.run && !has_board())
     return "questa versione di basz80 non ha la scheda simulata: --run non è disponibile";
+  if (c.lsp && (t.assembles() || !c.listing_name.empty() || !c.name_text.empty()))
+    return "--lsp non vuole un programma né le opzioni del listato: l'editor manda i sorgenti";
   if (t.origin && !t.assembles()) c.options.origin = t.origin;
   if (!t.assembles()) return "";
   if (c.syntax_given && c.options.syntax == Syntax::classic)
@@ -293,6 +367,8 @@ std::string apply_option(CommandLine& c, const std::vector<std::string>& argumen
   if (!row->takes_value && has_value && !row->value_optional)
     return "l'opzione \"" + std::string(name) + "\" non vuole un valore";
   if (row->takes_value && !has_value) {
+    // --board alone lists the boards.
+    if (i + 1 >= arguments.size() && name == "--board") return row->apply(c, "");
     if (i + 1 >= arguments.size()) return "manca il valore dell'opzione \"" + std::string(name) + "\"";
     value = arguments[++i];
   }

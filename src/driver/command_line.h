@@ -23,6 +23,8 @@ struct CommandLine {
   std::string listing_name;   ///< -o FILE; empty for the listing named after the source
   ToolchainOptions tools;     ///< what happens after the listing: assembler, board
   bool syntax_given = false;  ///< --syntax was on the command line
+  bool list_boards = false;   ///< --board without a name: list the profiles
+  bool lsp = false;           ///< --lsp: the language server on standard input and output
 };
 
 /// One option: its name as typed, whether a value follows it, and what it does. The
@@ -47,5 +49,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments);
 extern const char* const kUsageLine;
 /// The text of --help; the warning kinds come from their table.
 std::string help_text();
+/// The list of board profiles that --board alone shows, from their table.
+std::string board_list_text();
 
 }  // namespace basz80

@@ -17,6 +17,7 @@
 #include "support/routines.h"
 #include "text/failure.h"
 #include "text/file_identity.h"
+#include "text/native_path.h"
 #include "text/output_file.h"
 #include "text/text.h"
 
@@ -88,11 +89,13 @@ bool is_same_file(std::FILE* source, const std::string& listing_name) {
 
 }  // namespace
 
-CompileResult compile_text(std::string_view source, const Options& options, std::string_view source_name) {
+CompileResult compile_text(std::string_view source, const Options& options, std::string_view source_name,
+                           DiagnosticSink* sink) {
   CompileResult result;
   LineReader reader(source);
   Sink listing;
   Compilation c(reader, listing, options, std::string(source_name));
+  c.warning_report.sink = sink;
   run(c, result);
   result.listing = std::string(listing.completed());
   if (options.keep_program) result.program.text = result.listing;
@@ -102,8 +105,9 @@ CompileResult compile_text(std::string_view source, const Options& options, std:
 CompileResult compile_file(const std::string& source_name, const std::string& listing_name,
                            const Options& options, DiagnosticSink* sink) {
   std::error_code ec;
-  if (std::filesystem::is_directory(source_name, ec)) return open_failure("aprire", source_name, EISDIR);
-  File source(std::fopen(source_name.c_str(), "rb"));
+  if (std::filesystem::is_directory(path_of(source_name), ec))
+    return open_failure("aprire", source_name, EISDIR);
+  File source(open_file(source_name, "rb"));
   if (!source) return open_failure("aprire", source_name, errno);
   if (is_same_file(source.get(), listing_name))
     return failure("il listato \"" + listing_name + "\" è il sorgente stesso: nessun file è stato scritto");

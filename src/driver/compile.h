@@ -27,9 +27,10 @@ struct CompileResult {
 };
 
 /// Compiles `source` (the bytes of a .bas file) in memory. `source_name` only names the
-/// file in messages.
+/// file in messages. Warnings go to `sink` as they are found when it is set, else into
+/// the result.
 CompileResult compile_text(std::string_view source, const Options& options = {},
-                           std::string_view source_name = "prog.bas");
+                           std::string_view source_name = "prog.bas", DiagnosticSink* sink = nullptr);
 
 /// Compiles the file `source_name` into the file `listing_name`. The failure is
 /// returned, not printed; warnings go to `sink` as they are found when it is set, else

@@ -1,6 +1,7 @@
 #include "driver/console.h"
 
 #include "driver/platform.h"
+#include "text/console_write.h"
 #include "text/text.h"
 
 namespace basz80 {
@@ -10,12 +11,19 @@ namespace {
 constexpr std::size_t kMaxReply = 255;
 
 void write_line(Console& console, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), console.out);
-  std::fputc('\n', console.out);
+  write_text(console.out, text);
+  write_text(console.out, "\n");
 }
 
 // One typed line without its line end; nullopt at the end of the input.
 std::optional<std::string> read_reply(Console& console) {
+  if (const ConsoleLine typed = read_console_line(console.in); typed.is_console) {
+    if (!typed.text) return std::nullopt;
+    std::string reply = typed.text->substr(0, typed.text->find('\n'));
+    if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+    if (reply.size() > kMaxReply) reply.resize(kMaxReply);
+    return reply;
+  }
   std::string reply;
   int ch;
   bool any = false;
@@ -60,15 +68,15 @@ std::optional<std::string> name_field(std::string_view reply) {
 std::optional<std::string> prompt_for_name(Console& console) {
   const bool echoed = is_terminal(console.in);
   for (;;) {
-    std::fputs("File da compilare [.bas] ", console.out);
+    write_text(console.out, "File da compilare [.bas] ");
     std::fflush(console.out);
     std::optional<std::string> reply = read_reply(console);
     if (!reply) {
-      std::fputc('\n', console.out);
+      write_text(console.out, "\n");
       return std::nullopt;
     }
     // A terminal echoes the Enter key; otherwise the console still moves to a new line.
-    if (!echoed) std::fputc('\n', console.out);
+    if (!echoed) write_text(console.out, "\n");
     if (std::optional<std::string> name = name_field(*reply)) return name;
     write_line(console, "");
     write_line(console, "Cominciare da capo");

@@ -21,6 +21,7 @@
 #include "driver/file_names.h"
 #include "driver/outputs.h"
 #include "driver/platform.h"
+#include "profiles/profiles.h"
 #include "text/failure.h"
 #include "text/output_file.h"
 
@@ -33,6 +34,13 @@ debugger::SourceText read_source(const std::string& path) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   return debugger::source_of(path, bytes.str());
+}
+
+// " (scheda rc2014-scm a 7.3728 MHz)" after the summary line when --board named one, as
+// --run writes it.
+std::string board_note(const ToolchainOptions& options, std::uint64_t clock_hz) {
+  if (options.board == nullptr) return "";
+  return " (scheda " + std::string(options.board->name) + " a " + profiles::clock_text(clock_hz) + ")";
 }
 
 void check_written(board::CheckedStream& stream, const char* name) {
@@ -48,6 +56,8 @@ int run_debugger(const ToolchainOptions& options, const AssembledProgram& progra
   board::BoardConfig config;
   config.clock_mhz = options.clock_mhz;
   config.time_limit_seconds = options.time_seconds;
+  if (const auto entry = options.profile().monitor_entry)
+    config.monitor_entry = static_cast<std::uint16_t>(*entry);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(program.image.data());
   board::Board board(program.map, std::span<const std::uint8_t>(bytes, program.image.size()), config);
   for (const std::string& setting : options.port_values) {
@@ -66,7 +76,8 @@ int run_debugger(const ToolchainOptions& options, const AssembledProgram& progra
     if (!options.trace_file.empty()) file.emplace(options.trace_file);
     board::CheckedStream out(file ? file->file() : stdout);
     const debugger::TraceResult trace =
-        debugger::run_trace(engine, source, out, options.trace_limit, board::led_style_from_environment());
+        debugger::run_trace(engine, source, out, options.trace_limit, board::led_style_from_environment(),
+                            board_note(options, board.clock_hz()));
     check_written(out, file ? options.trace_file.c_str() : "standard output");
     if (file) file->commit();
     return trace.last.reason == debugger::Reason::fault ? 1 : 0;
@@ -118,6 +129,8 @@ int run_dap(const CommandLine& command_line) {
       board::BoardConfig config;
       config.clock_mhz = tools.clock_mhz;
       config.time_limit_seconds = tools.time_seconds;
+      if (const auto entry = tools.profile().monitor_entry)
+        config.monitor_entry = static_cast<std::uint16_t>(*entry);
       const std::string& image = launched->program.image;
       launched->board = std::make_unique<board::Board>(
           launched->program.map,
@@ -131,6 +144,7 @@ int run_dap(const CommandLine& command_line) {
       launched->listeners.push_back(std::make_unique<board::ReportFaults>(printer));
       launched->board->add_listener(*launched->listeners.back());
       launched->engine = std::make_unique<debugger::Engine>(*launched->board, launched->program.map);
+      launched->summary_note = board_note(tools, launched->board->clock_hz());
       return launched;
     } catch (const CompileError& error) {
       // The editor's console shows the message as --run would print it.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "text/file_identity.h"
+#include "text/native_path.h"
 #include "text/text.h"
 
 namespace basz80 {
@@ -11,7 +12,7 @@ namespace {
 
 bool exists(const std::string& path, bool directory_counts) {
   std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  const std::filesystem::file_status status = std::filesystem::status(path_of(path), ec);
   return std::filesystem::exists(status) && (directory_counts || !std::filesystem::is_directory(status));
 }
 
@@ -32,6 +33,18 @@ std::optional<std::string> name_problem(std::string_view name) {
     if (static_cast<unsigned char>(ch) < 0x20 ||
         std::string_view("<>\"|?*").find(ch) != std::string_view::npos)
       return std::string("contiene il carattere \"") + ch + "\", che Windows non ammette nei nomi";
+  // Windows opens a device for CON, NUL, COM1... in any folder: never a program's file.
+  std::string_view rest = trim_left(trim_right(name));
+  while (true) {
+    const std::size_t separator = rest.find_first_of("/\\:");
+    const std::string device = reserved_device_name(rest.substr(0, separator));
+    if (!device.empty())
+      return "\"" + device +
+             "\" è il nome di un dispositivo di Windows (come CON, PRN, AUX, NUL, COM1, LPT1), "
+             "non di un file: scegli un altro nome";
+    if (separator == std::string_view::npos) break;
+    rest.remove_prefix(separator + 1);
+  }
 #endif
   return std::nullopt;
 }
@@ -53,9 +66,9 @@ FileNames resolve_file_names(std::string_view typed_name) {
 std::string output_base(const FileNames& files) {
   if (is_device(files.listing)) {
     if (ends_in_bas(files.source)) return files.source.substr(0, files.source.size() - 4);
-    return std::filesystem::path(files.source).replace_extension().string();
+    return text_of(path_of(files.source).replace_extension());
   }
-  return std::filesystem::path(files.listing).replace_extension().string();
+  return text_of(path_of(files.listing).replace_extension());
 }
 
 }  // namespace basz80

@@ -2,6 +2,7 @@
 
 #include "driver/console.h"
 #include "driver/platform.h"
+#include "text/console_write.h"
 
 namespace basz80 {
 
@@ -37,8 +38,8 @@ bool show_keyword_summary(Console& console) {
     set_colours(console.out, 10, 0);
   }
   for (std::string_view entry : kEntries) {
-    std::fwrite(entry.data(), 1, entry.size(), console.out);
-    std::fputc('\n', console.out);
+    write_text(console.out, entry);
+    write_text(console.out, "\n");
   }
   if (effects) set_colours(console.out, 15, 0);
   std::fflush(console.out);

@@ -12,16 +12,18 @@
 #include "driver/console.h"
 #include "driver/debug_run.h"
 #include "driver/file_names.h"
+#include "driver/lsp_run.h"
 #include "driver/messages.h"
 #include "driver/outputs.h"
 #include "driver/platform.h"
 #include "driver/toolchain.h"
+#include "text/console_write.h"
 #include "text/interrupts.h"
 #include "text/output_file.h"
 
 namespace {
 
-void print_error(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+void print_error(const std::string& message) { basz80::write_text(stderr, message + "\n"); }
 
 void print_failure(const std::string& text) {
   print_error(basz80::escape_control_bytes("basz80: errore: " + text));
@@ -77,14 +79,19 @@ int compile_and_go(const basz80::CommandLine& command_line, const basz80::FileNa
 int run(const basz80::CommandLine& command_line) {
   using namespace basz80;
   if (command_line.help) {
-    std::fputs(help_text().c_str(), stdout);
+    write_text(stdout, help_text());
+    return standard_output_written() ? 0 : 1;
+  }
+  if (command_line.list_boards) {
+    std::fputs(board_list_text().c_str(), stdout);
     return standard_output_written() ? 0 : 1;
   }
   if (command_line.version) {
-    std::puts("basz80 " BASZ80_VERSION);
+    write_text(stdout, "basz80 " BASZ80_VERSION "\n");
     return standard_output_written() ? 0 : 1;
   }
 
+  if (command_line.lsp) return run_language_server(command_line);
   // The editor names the program in its launch request.
   if (command_line.tools.dap) return run_dap(command_line);
 
@@ -128,7 +135,7 @@ int run(const basz80::CommandLine& command_line) {
 int main(int argc, char** argv) {
   using namespace basz80;
   prepare_console();
-  const CommandLine command_line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  const CommandLine command_line = parse_command_line(command_line_arguments(argc, argv));
   if (!command_line.error.empty()) {
     print_failure(command_line.error + " (" + kUsageLine + ")");
     return 1;

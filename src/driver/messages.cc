@@ -1,5 +1,6 @@
 #include "driver/messages.h"
 
+#include "text/console_write.h"
 #include "text/failure.h"
 
 namespace basz80 {
@@ -39,7 +40,7 @@ void MessagePrinter::print(std::string line) {
   line += '\n';
   // What the run printed before stays before the message, in one file too (> log 2>&1).
   std::fflush(stdout);
-  std::fputs(line.c_str(), out_);
+  write_text(out_, line);
   std::fflush(out_);
 }
 

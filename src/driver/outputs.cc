@@ -6,6 +6,7 @@
 
 #include "text/failure.h"
 #include "text/file_identity.h"
+#include "text/native_path.h"
 #include "text/output_file.h"
 
 namespace basz80 {
@@ -14,6 +15,7 @@ void check_outputs(const FileNames& files, const ToolchainOptions& tools, const 
   // The roles are how the message names each file.
   std::vector<NamedFile> inputs = {{"il sorgente", files.source}};
   if (!tools.scenario.empty()) inputs.push_back({"lo scenario", tools.scenario});
+  if (!tools.serial.empty()) inputs.push_back({"lo scenario seriale", tools.serial});
   std::vector<NamedFile> outputs = {{"il listato", files.listing}};
   if (tools.hex) outputs.push_back({"il file HEX", base + ".hex"});
   if (tools.bin) outputs.push_back({"il file binario", base + ".bin"});
@@ -25,12 +27,13 @@ void check_outputs(const FileNames& files, const ToolchainOptions& tools, const 
 
   for (const NamedFile& output : outputs) {
     std::error_code ec;
-    if (std::filesystem::is_directory(output.path, ec))
+    if (std::filesystem::is_directory(path_of(output.path), ec))
       throw CompileError("impossibile creare \"" + output.path + "\": " + describe_errno(EISDIR), kNoLine);
   }
   const std::optional<FileClash> clash = find_clash(inputs, outputs);
   if (!clash) return;
-  const bool read = clash->other.role == "il sorgente" || clash->other.role == "lo scenario";
+  const bool read = clash->other.role == "il sorgente" || clash->other.role == "lo scenario" ||
+                    clash->other.role == "lo scenario seriale";
   std::string text = clash->output.role + " \"" + clash->output.path + "\" è ";
   text += read ? clash->other.role + " stesso" : "anche " + clash->other.role;
   if (!read && clash->other.path != clash->output.path) text += " (\"" + clash->other.path + "\")";

@@ -3,9 +3,25 @@
 #include <cstdlib>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "text/native_file.h"
+
+// The C runtime's own splitting of the UTF-16 command line (msvcrt.dll exports it).
+extern "C" {
+struct basz80_startup_info {
+  int new_mode;
+};
+int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
+                   basz80_startup_info* startup);
+}
+// After windows.h.
+#include <conio.h>
 #else
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -68,13 +84,37 @@ void restore_at_exit() {
 
 }  // namespace
 
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  wchar_t** wide = nullptr;
+  wchar_t** environment = nullptr;
+  basz80_startup_info startup{0};
+  if (__wgetmainargs(&count, &wide, &environment, 0, &startup) == 0 && wide != nullptr) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(narrow(wide[i]));
+    return arguments;
+  }
+#endif
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 void prepare_console() {
 #ifdef _WIN32
-  if (console_handle(stdout) == nullptr && console_handle(stderr) == nullptr) return;
-  const UINT code_page = GetConsoleOutputCP();
-  if (code_page == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
-  saved_console().output_code_page = code_page;
-  restore_at_exit();
+  if (console_handle(stdout) != nullptr || console_handle(stderr) != nullptr) {
+    const UINT code_page = GetConsoleOutputCP();
+    if (code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+      saved_console().output_code_page = code_page;
+      restore_at_exit();
+    }
+  }
+#endif
+}
+
+void use_binary_streams() {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
 #endif
 }
 
@@ -112,5 +152,55 @@ void set_colours(std::FILE* out, int foreground, int background) {
 }
 
 void reset_colours(std::FILE* out) { std::fputs("\x1b[0m", out); }
+
+#ifdef _WIN32
+
+struct KeyboardKeys::Saved {};
+
+KeyboardKeys::KeyboardKeys() = default;
+KeyboardKeys::~KeyboardKeys() = default;
+
+std::string KeyboardKeys::typed() {
+  std::string keys;
+  if (!is_terminal(stdin)) return keys;
+  while (_kbhit() != 0) keys.push_back(static_cast<char>(_getch()));
+  return keys;
+}
+
+#else
+
+struct KeyboardKeys::Saved {
+  termios settings{};
+};
+
+KeyboardKeys::KeyboardKeys() {
+  termios settings{};
+  if (::isatty(STDIN_FILENO) == 0 || ::tcgetattr(STDIN_FILENO, &settings) != 0) return;
+  saved_ = std::make_unique<Saved>(Saved{settings});
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  settings.c_cc[VMIN] = 0;
+  settings.c_cc[VTIME] = 0;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0) saved_.reset();
+}
+
+KeyboardKeys::~KeyboardKeys() {
+  if (saved_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_->settings);
+}
+
+std::string KeyboardKeys::typed() {
+  std::string keys;
+  if (!saved_) return keys;
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  while (::poll(&p, 1, 0) > 0) {
+    char buffer[64];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) break;
+    keys.append(buffer, static_cast<std::size_t>(got));
+  }
+  return keys;
+}
+
+#endif
 
 }  // namespace basz80

@@ -11,9 +11,11 @@
 #include "core/compilation.h"
 #include "driver/debug_run.h"
 #include "driver/messages.h"
+#include "driver/upload_run.h"
 #include "support/routines.h"
 #include "text/failure.h"
 #include "text/interrupts.h"
+#include "text/native_path.h"
 #include "text/number_reader.h"
 #include "text/output_file.h"
 #include "text/text.h"
@@ -47,8 +49,8 @@ std::string hex_text_of(std::int64_t value) {
 // A folder in an output's place is the user's, not an older output: it stays.
 void remove_stale(const std::string& path) {
   std::error_code ignored;
-  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) return;
-  std::filesystem::remove(path, ignored);
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path_of(path), ignored))) return;
+  std::filesystem::remove(path_of(path), ignored);
 }
 
 }  // namespace
@@ -128,14 +130,15 @@ std::string hex_text(const AssembledProgram& program) {
 
 // Checks the memory layout, on the map of line addresses when a fault needs its line.
 std::vector<Diagnostic> layout_of(AssembledProgram& program, const Listing& listing,
-                                  const ProgramFacts& facts, const AssemblerSettings& settings) {
+                                  const ProgramFacts& facts, const AssemblerSettings& settings,
+                                  const profiles::BoardProfile* board) {
   try {
-    return check_layout(program.map, facts);
+    return check_layout(program.map, facts, board);
   } catch (const CompileError&) {
     if (program.per_line) throw;
   }
   program = assemble(listing, facts, Addresses::per_line, settings);
-  return check_layout(program.map, facts);
+  return check_layout(program.map, facts, board);
 }
 
 }  // namespace
@@ -149,9 +152,11 @@ int run_toolchain(const ToolchainOptions& options, const Listing& listing, const
       listing, facts,
       options.map || options.on_board() || !options.sld.empty() ? Addresses::per_line : Addresses::extent,
       settings);
-  for (const Diagnostic& warning : layout_of(program, listing, facts, settings)) printer.report(warning);
+  for (const Diagnostic& warning : layout_of(program, listing, facts, settings, options.board))
+    printer.report(warning);
   if (stop_for_warnings(printer, compile_options)) return 1;
   if (options.hex) write_whole_file(base + ".hex", hex_text(program));
+  if (!options.upload_port.empty()) return run_upload(options, hex_text(program), program.map.org);
   if (options.bin) write_whole_file(base + ".bin", program.image);
   if (options.map) write_whole_file(base + ".map", map_text(program.map));
 #if BASZ80_HAS_BOARD

@@ -9,6 +9,7 @@
 
 #include "assembler/assembler.h"
 #include "core/options.h"
+#include "profiles/profiles.h"
 
 namespace basz80 {
 
@@ -40,10 +41,22 @@ struct ToolchainOptions {
   std::int64_t trace_limit = 10'000;     ///< --trace-limit N: the most lines traced
   std::string sld;                       ///< --sld FILE: the debug data for DeZog
 
+  // The real board.
+  /// --board NAME; null without one.
+  const profiles::BoardProfile* board = nullptr;
+  bool clock_given = false;  ///< --clock was on the command line
+  bool time_given = false;   ///< --time was on the command line
+  std::string serial;        ///< --serial FILE: what the board's serial line receives
+  std::string upload_port;   ///< --upload PORT: the serial port the board is on
+
   /// True when the program runs on the board: --run, --debug, --dap or --trace.
   bool on_board() const { return run || debug || dap || trace; }
   /// True when the listing goes on to the assembler.
   bool assembles() const { return hex || bin || map || on_board() || !sld.empty(); }
+  /// The board's profile: --board, or the plain ROM board.
+  const profiles::BoardProfile& profile() const {
+    return board != nullptr ? *board : profiles::default_profile();
+  }
 };
 
 /// The listing's lines with their origins and the program's memory, taken from a

@@ -7,6 +7,7 @@
 #include "core/compilation.h"
 #include "core/diagnostics.h"
 #include "core/emit.h"
+#include "core/line_model.h"
 #include "statements/checks.h"
 #include "statements/habit_checks.h"
 #include "statements/statements.h"
@@ -17,7 +18,7 @@ namespace basz80 {
 
 namespace {
 
-using StatementCompiler = void (*)(Compilation&, std::string_view);
+using StatementCompiler = void (*)(Compilation&, const LineModel&);
 
 // What a statement does to the flow of the main program, for the warning about a
 // program that runs on into its subroutines.
@@ -28,117 +29,87 @@ enum class Flow {
 };
 
 struct Statement {
-  std::string_view keyword;
   StatementCompiler compile;
   Flow flow;
 };
 
-// Compared in this order with the whole keyword.
-constexpr std::array<Statement, 23> kStatements = {{
-    {"rotate", compile_rotate, Flow::goes_on},
-    {"if", compile_if, Flow::goes_on},
-    {"for", compile_for, Flow::goes_on},
-    {"next", compile_next, Flow::goes_on},
-    {"endif", compile_endif, Flow::goes_on},
-    {"else", compile_else, Flow::goes_on},
-    {"asm", compile_asm_block, Flow::stops},
-    {"rem", compile_comment, Flow::none},
-    {"'", compile_comment, Flow::none},
-    {"sub", compile_sub, Flow::none},
-    {"endsub", compile_endsub, Flow::none},
-    {"ramtop", compile_ramtop, Flow::none},
-    {"rambottom", compile_rambottom, Flow::none},
-    {"static", compile_static, Flow::none},
-    {"declare", declare_variable, Flow::none},
-    {"let", compile_assignment, Flow::goes_on},
-    {"start", compile_start, Flow::goes_on},
-    {"input", compile_input, Flow::goes_on},
-    {"output", compile_output, Flow::goes_on},
-    {"goto", compile_goto, Flow::stops},
-    {"gosub", compile_gosub, Flow::goes_on},
-    {"wait", compile_wait, Flow::goes_on},
-    {"end", compile_end, Flow::stops},
+// A compiler that takes the statement's argument alone.
+template <void (*Compile)(Compilation&, std::string_view)>
+void with_argument(Compilation& c, const LineModel& line) {
+  Compile(c, line.argument);
+}
+
+void compile_let(Compilation& c, const LineModel& line) {
+  if (!line.assignment.has_equals) fail(c, "manca \"=\" nell'assegnazione");
+  compile_assignment_parts(c, line.argument, line.assignment);
+}
+
+void compile_if_line(Compilation& c, const LineModel& line) {
+  compile_condition(c, line.argument, line.condition);
+}
+
+// By StatementKind, up to the keywords' last.
+constexpr std::array<Statement, static_cast<std::size_t>(StatementKind::label)> kStatements = {{
+    {compile_rotate, Flow::goes_on},
+    {compile_if_line, Flow::goes_on},
+    {with_argument<compile_for>, Flow::goes_on},
+    {with_argument<compile_next>, Flow::goes_on},
+    {with_argument<compile_endif>, Flow::goes_on},
+    {with_argument<compile_else>, Flow::goes_on},
+    {with_argument<compile_asm_block>, Flow::stops},
+    {with_argument<compile_comment>, Flow::none},
+    {with_argument<compile_comment>, Flow::none},
+    {with_argument<compile_sub>, Flow::none},
+    {with_argument<compile_endsub>, Flow::none},
+    {with_argument<compile_ramtop>, Flow::none},
+    {with_argument<compile_rambottom>, Flow::none},
+    {compile_static, Flow::none},
+    {with_argument<declare_variable>, Flow::none},
+    {compile_let, Flow::goes_on},
+    {with_argument<compile_start>, Flow::goes_on},
+    {compile_input, Flow::goes_on},
+    {compile_output, Flow::goes_on},
+    {with_argument<compile_goto>, Flow::stops},
+    {with_argument<compile_gosub>, Flow::goes_on},
+    {with_argument<compile_wait>, Flow::goes_on},
+    {with_argument<compile_end>, Flow::stops},
 }};
-
-// The statements by the first byte of their keyword, in table order: a line is
-// compared with at most kMaxPerFirstByte keywords.
-constexpr std::size_t kMaxPerFirstByte = 4;
-struct KeywordIndex {
-  std::array<std::array<std::uint8_t, kMaxPerFirstByte>, 256> statements{};
-  std::array<std::uint8_t, 256> count{};
-};
-
-constexpr bool first_bytes_fit_the_index() {
-  std::array<std::size_t, 256> count{};
-  for (const Statement& statement : kStatements)
-    if (++count[static_cast<unsigned char>(statement.keyword[0])] > kMaxPerFirstByte) return false;
-  return true;
-}
-static_assert(first_bytes_fit_the_index(),
-              "more keywords share a first byte than the keyword index holds: raise kMaxPerFirstByte");
-
-constexpr KeywordIndex make_keyword_index() {
-  KeywordIndex index;
-  for (std::size_t i = 0; i < kStatements.size(); ++i) {
-    const auto first = static_cast<unsigned char>(kStatements[i].keyword[0]);
-    index.statements[first][index.count[first]++] = static_cast<std::uint8_t>(i);
-  }
-  return index;
-}
-constexpr KeywordIndex kKeywordIndex = make_keyword_index();
-
-const Statement* find_statement(std::string_view keyword) {
-  if (keyword.empty()) return nullptr;
-  const auto first = static_cast<unsigned char>(keyword[0]);
-  for (std::uint8_t k = 0; k < kKeywordIndex.count[first]; ++k) {
-    const Statement& statement = kStatements[kKeywordIndex.statements[first][k]];
-    if (same_text(statement.keyword, keyword)) return &statement;
-  }
-  return nullptr;
-}
+static_assert(kKeywordRows.size() == kStatements.size(), "one compiler for each keyword");
 
 }  // namespace
 
 void compile_line(Compilation& c, std::string_view line) {
   c.names.statement = line;
-  // The first blank decides alone; "#" and ":" matter only on a line without one.
-  std::string_view keyword;
-  std::string_view argument;
-  if (const std::size_t blank = find_byte(line, ' '); blank != std::string_view::npos) {
-    keyword = line.substr(0, blank);
-    argument = trim(line.substr(blank + 1));
-  } else if (const std::size_t hash = find_byte(line, '#'); hash != std::string_view::npos) {
-    keyword = line.substr(0, hash);
-    argument = trim(line.substr(hash));
-  } else if (const std::size_t colon = find_byte(line, ':'); colon != std::string_view::npos) {
-    if (colon + 1 < line.size())
-      warn_dropped(c, WarningKind::structure,
-                   "il testo dopo \"" + std::string(line.substr(0, colon + 1)) +
-                       "\" viene ignorato: un'etichetta va da sola sulla riga");
-    check_statement_line(c, line.substr(0, colon), {});
-    write_label(c, line.substr(0, colon));
-    note_main_statement(c, false);
-    return;
-  } else {
-    keyword = line;
-  }
-
-  if (const Statement* statement = find_statement(keyword)) {
-    if (c.options.warnings) check_statement_line(c, line, keyword);
-    if (statement->flow != Flow::none) note_main_statement(c, statement->flow == Flow::stops);
-    statement->compile(c, argument);
-    return;
-  }
-  if (c.options.warnings && find_byte(line, '=') != std::string_view::npos) {
-    check_numbered_line(c, keyword);
-    check_statement_line(c, line, keyword);
-  }
-  if (compile_assignment_if_any(c, trim(line))) {
+  const LineModel model = read_line_model(line);
+  if (model.kind == StatementKind::label) {
+    const std::string_view label = model.operands[0].text;
+    if (!model.after_label.empty())
+      warn_dropped(
+          c, WarningKind::structure,
+          "il testo dopo \"" + std::string(label) + ":\" viene ignorato: un'etichetta va da sola sulla riga");
+    check_statement_line(c, label, {});
+    write_label(c, label);
     note_main_statement(c, false);
     return;
   }
-  if (!check_ignored_habit(c, line)) warn_ignored_line(c, line, keyword);
-  check_statement_line(c, line, keyword);
+  if (model.kind < StatementKind::label) {
+    const Statement& statement = kStatements[static_cast<std::size_t>(model.kind)];
+    if (c.options.warnings) check_statement_line(c, line, model.keyword);
+    if (statement.flow != Flow::none) note_main_statement(c, statement.flow == Flow::stops);
+    statement.compile(c, model);
+    return;
+  }
+  if (model.kind == StatementKind::assignment) {
+    if (c.options.warnings) {
+      check_numbered_line(c, model.keyword);
+      check_statement_line(c, line, model.keyword);
+    }
+    compile_assignment_parts(c, trim(line), model.assignment);
+    note_main_statement(c, false);
+    return;
+  }
+  if (!check_ignored_habit(c, line)) warn_ignored_line(c, line, model.keyword);
+  check_statement_line(c, line, model.keyword);
 }
 
 void scan_source(Compilation& c) {

@@ -6,9 +6,10 @@
 
 #include "core/compilation.h"
 #include "core/emit.h"
+#include "core/line_model.h"
+#include "core/operators.h"
 #include "statements/checks.h"
 #include "statements/habit_checks.h"
-#include "statements/operators.h"
 #include "statements/statements.h"
 #include "symbols/variables.h"
 #include "text/number.h"
@@ -22,45 +23,6 @@ struct Operand {
   OperandText text;
   bool is_variable = false;
 };
-
-// The bytes locate_operators stops at: "=", the symbol operators and the blank that
-// starts a word operator.
-constexpr std::array<bool, 256> make_operator_bytes() {
-  std::array<bool, 256> marks{};
-  marks['='] = true;
-  for (const Operator& op : kOperators) marks[static_cast<unsigned char>(op.searched[0])] = true;
-  return marks;
-}
-constexpr std::array<bool, 256> kOperatorBytes = make_operator_bytes();
-
-// The first position of each operator's searched text, and of the "=", as find_text
-// from 1 would give them, in one pass over the statement.
-std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equals) {
-  std::array<int, kOperators.size()> position{};
-  auto note = [&](std::size_t op, std::size_t i) {
-    if (position[op] == 0) position[op] = static_cast<int>(i + 1);
-  };
-  auto word_at = [&](std::size_t i, std::string_view word) { return s.compare(i, word.size(), word) == 0; };
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (!kOperatorBytes[static_cast<unsigned char>(s[i])]) continue;
-    switch (s[i]) {
-      case '=':
-        if (equals == 0) equals = static_cast<int>(i + 1);
-        break;
-      case '+': note(kAdd, i); break;
-      case '-': note(kSubtract, i); break;
-      case '*': note(kMultiply, i); break;
-      case '/': note(kDivide, i); break;
-      default:  // a blank
-        if (i + 1 == s.size()) break;
-        for (const std::size_t word : {kAnd, kXor, kOr})
-          if (s[i + 1] == kOperators[word].searched[1] && word_at(i, kOperators[word].searched))
-            note(word, i);
-        break;
-    }
-  }
-  return position;
-}
 
 Operand resolve(Compilation& c, std::string_view name, OperandUse use, bool check = true) {
   const std::optional<int> slot = find_variable(c, name);
@@ -131,33 +93,23 @@ void compile_assignment(Compilation& c, std::string_view statement) {
 }
 
 bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
-  int e = 0;
-  const std::array<int, kOperators.size()> position = locate_operators(statement, e);
-  if (e == 0) return false;
+  const AssignmentParts parts = split_assignment(statement);
+  if (!parts.has_equals) return false;
+  compile_assignment_parts(c, statement, parts);
+  return true;
+}
 
-  const std::string_view destination_name = trim(left_text(statement, e - 1));
-  const std::string_view after_trailing =
-      trim_right(right_text(statement, static_cast<int>(statement.size()) - e));
-  const std::string_view right_side = trim_left(after_trailing);
-  const int leading_blanks = static_cast<int>(after_trailing.size() - right_side.size());
-  const int length = static_cast<int>(right_side.size());
-
-  // Offset within the right-hand side; 0 when absent, negative when left of the "=".
-  std::array<int, kOperators.size()> offset{};
-  bool any = false;
-  unsigned cut = 0;  // the operators right of the "="
-  for (std::size_t i = 0; i < kOperators.size(); ++i) {
-    offset[i] = position[i] == 0 ? 0 : position[i] - e - leading_blanks;
-    any = any || offset[i] != 0;
-    if (offset[i] > 0) cut |= 1U << i;
-  }
-
+void compile_assignment_parts(Compilation& c, std::string_view statement, const AssignmentParts& parts) {
+  const std::size_t e = parts.equals + 1;
+  const std::string_view destination_name = parts.destination;
+  const std::string_view right_side = parts.right_side;
+  const unsigned cut = parts.cut;
   // "conta += 1": a sign right before the "=".
-  if (e >= 2 && kCompoundSigns[static_cast<unsigned char>(statement[static_cast<std::size_t>(e) - 2])])
+  if (e >= 2 && kCompoundSigns[static_cast<unsigned char>(statement[e - 2])])
     check_compound_assignment(c, destination_name, right_side);
   const OperandText destination = address_operand(c, destination_slot(c, destination_name));
   check_assignment_sign(c, destination_name, right_side);
-  if (!any) {
+  if (!parts.any_operator) {
     emit_instruction(c, "LD A,", resolve(c, right_side, OperandUse::byte).text.view());
   } else if (cut == 0) {
     // Every operator found stands left of the "=" (negative offsets): no load at all.
@@ -172,21 +124,15 @@ bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
     if (!several && c.options.warnings) {
       const auto op = static_cast<std::size_t>(std::countr_zero(cut));
       const std::string_view searched = kOperators[op].searched;
-      several = right_side.find(searched, static_cast<std::size_t>(offset[op]) - 1 + searched.size()) !=
+      several = right_side.find(searched, static_cast<std::size_t>(parts.offset[op]) - 1 + searched.size()) !=
                 std::string_view::npos;
     }
     if (several) check_expression(c, destination_name, right_side);
-    // With several operators the last one cut, in table order, decides the operands.
-    std::string_view left_text_cut;
-    std::string_view right_text_cut;
-    for (std::size_t i = 0; i < kOperators.size(); ++i) {
-      const int d = offset[i];
-      if (d <= 0) continue;
-      const int tail = length - d - static_cast<int>(kOperators[i].searched.size() - 1);
-      if (tail < 0) fail(c, "manca l'operando dopo \"" + std::string(trim(kOperators[i].searched)) + "\"");
-      left_text_cut = trim(left_text(right_side, d - 1));
-      right_text_cut = trim(right_text(right_side, tail));
-    }
+    if (parts.missing_operand_after < kOperators.size())
+      fail(c, "manca l'operando dopo \"" +
+                  std::string(trim(kOperators[parts.missing_operand_after].searched)) + "\"");
+    const std::string_view left_text_cut = parts.left;
+    const std::string_view right_text_cut = parts.right;
     // "x = -5": a subtraction with nothing on its left.
     const bool negative = left_text_cut.empty() && right_side.front() == '-' &&
                           assembler_number(right_side.substr(1)).has_value() &&
@@ -203,7 +149,6 @@ bool compile_assignment_if_any(Compilation& c, std::string_view statement) {
     emit_computation(c, cut, left_text_cut, right_text_cut, !negative);
   }
   emit_instruction(c, "LD ", destination.view(), ",A");
-  return true;
 }
 
 void compile_increment(Compilation& c, std::string_view name) {

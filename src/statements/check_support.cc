@@ -31,8 +31,8 @@ constexpr std::string_view kMnemonics[] = {
 
 }  // namespace
 
-void explain(Compilation& c, Kind kind, const std::string& message) {
-  warn(c, kind, message);
+void explain(Compilation& c, Kind kind, const std::string& message, Fix fix) {
+  warn(c, kind, message, std::move(fix));
   c.names.explained_line = c.line_number;
 }
 

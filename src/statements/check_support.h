@@ -63,7 +63,7 @@ inline constexpr std::string_view kKeywords[] = {"rotate", "if",      "for",  "n
 
 // Records a warning that explains the line's mistake: the operand warnings that would
 // follow from it are left out.
-void explain(Compilation& c, Kind kind, const std::string& message);
+void explain(Compilation& c, Kind kind, const std::string& message, Fix fix = {});
 
 bool is_digit(char ch);
 

@@ -63,7 +63,8 @@ void check_operand_text(Compilation& c, std::string_view name, bool is_variable,
     if (!looks_numeric(name) && !is_constant(c, name) && !assembler_reading(name).empty()) {
       warn(c, Kind::register_name,
            quoted(name) + " non è una variabile dichiarata: l'assemblatore lo legge come " +
-               assembler_reading(name) + "; dichiararla prima con \"declare " + std::string(name) + "\"");
+               assembler_reading(name) + "; dichiararla prima con \"declare " + std::string(name) + "\"",
+           {Fix::Shape::before, std::string(name), "declare " + std::string(name)});
       return;
     }
     if (looks_numeric(name) || is_constant(c, name)) {
@@ -105,7 +106,8 @@ void check_operand_text(Compilation& c, std::string_view name, bool is_variable,
   if (const std::string reading = assembler_reading(name); !reading.empty()) {
     warn(c, Kind::register_name,
          quoted(name) + " non è una variabile dichiarata: l'assemblatore lo legge come " + reading +
-             "; dichiarare prima la variabile con \"declare " + std::string(name) + "\"");
+             "; dichiarare prima la variabile con \"declare " + std::string(name) + "\"",
+         {Fix::Shape::before, std::string(name), "declare " + std::string(name)});
     return;
   }
   if (is_defined_label(c, name)) {

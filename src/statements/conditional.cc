@@ -6,9 +6,10 @@
 
 #include "core/compilation.h"
 #include "core/emit.h"
+#include "core/line_model.h"
+#include "core/operators.h"
 #include "statements/checks.h"
 #include "statements/habit_checks.h"
-#include "statements/operators.h"
 #include "statements/statements.h"
 #include "symbols/variables.h"
 #include "text/number.h"
@@ -17,19 +18,6 @@
 namespace basz80 {
 
 namespace {
-
-// The test group of each byte that is a relation, kHabitMark for the bytes of "&&",
-// "||" and ":", which other languages put in a condition, -1 for the others.
-constexpr std::size_t kHabitMark = kTestGroups.size();
-constexpr std::array<std::int8_t, 256> make_relation_groups() {
-  std::array<std::int8_t, 256> groups{};
-  groups.fill(-1);
-  for (std::size_t i = 0; i < kTestGroups.size(); ++i)
-    groups[static_cast<unsigned char>(kTestGroups[i].relation[0])] = static_cast<std::int8_t>(i);
-  for (unsigned char ch : std::string_view("&|:")) groups[ch] = static_cast<std::int8_t>(kHabitMark);
-  return groups;
-}
-constexpr std::array<std::int8_t, 256> kRelationGroup = make_relation_groups();
 
 OperandText if_operand(Compilation& c, std::string_view name) {
   const std::optional<int> slot = find_variable(c, name);
@@ -60,26 +48,14 @@ void emit_test(Compilation& c, std::string_view left_name, unsigned relations, s
 }  // namespace
 
 void compile_if(Compilation& c, std::string_view argument) {
-  // The first position of each relation, and of a byte of a habit, in one pass.
-  std::array<int, kTestGroups.size() + 1> position{};
-  for (std::size_t at = 0; at < argument.size(); ++at) {
-    const int group = kRelationGroup[static_cast<unsigned char>(argument[at])];
-    if (group >= 0 && position[static_cast<std::size_t>(group)] == 0)
-      position[static_cast<std::size_t>(group)] = static_cast<int>(at + 1);
-  }
-  if (position[kHabitMark] == 0 || !check_condition_habit(c, argument)) check_condition(c, argument);
-  bump(c.state.if_counter);
+  compile_condition(c, argument, split_condition(argument));
+}
 
-  int cut = 0;
-  unsigned relations = 0;
-  for (std::size_t i = 0; i < kTestGroups.size(); ++i) {
-    if (position[i] == 0) continue;
-    cut = position[i];
-    relations |= 1U << i;
-  }
-  if (cut == 0) fail(c, "manca l'operatore di confronto (=, >, <, #) nell'istruzione if");
-  emit_test(c, trim(left_text(argument, cut - 1)), relations,
-            trim(right_text(argument, static_cast<int>(argument.size()) - cut)));
+void compile_condition(Compilation& c, std::string_view argument, const ConditionParts& parts) {
+  if (!parts.habit_marks || !check_condition_habit(c, argument)) check_condition(c, argument);
+  bump(c.state.if_counter);
+  if (parts.relations == 0) fail(c, "manca l'operatore di confronto (=, >, <, #) nell'istruzione if");
+  emit_test(c, parts.left, parts.relations, parts.right);
 }
 
 void compile_not_equal_test(Compilation& c, std::string_view left, std::string_view right) {

@@ -3,6 +3,7 @@
 
 #include "core/compilation.h"
 #include "core/emit.h"
+#include "core/line_model.h"
 #include "statements/checks.h"
 #include "statements/mistake_checks.h"
 #include "statements/statements.h"
@@ -31,16 +32,15 @@ void declare_variable(Compilation& c, std::string_view name) { declare(c, name, 
 
 void declare_on_the_spot(Compilation& c, std::string_view name) { declare(c, name, false); }
 
-void compile_static(Compilation& c, std::string_view argument) {
+void compile_static(Compilation& c, const LineModel& line) {
   if (c.state.start_seen) {
     warn_dropped(c, WarningKind::structure,
                  "static dopo start viene ignorato: le costanti vanno prima di start");
     return;
   }
-  const int p = find_text(1, argument, "=");
-  if (p == 0) fail(c, "manca \"=\" nell'istruzione static");
-  const std::string_view name = left_text(argument, p - 1);
-  const std::string_view value = right_text(argument, static_cast<int>(argument.size()) - p);
+  if (line.operand_count < 2) fail(c, "manca \"=\" nell'istruzione static");
+  const std::string_view name = line.operands[0].text;
+  const std::string_view value = line.operands[1].text;
   note_constant(c, name, value);
   check_constant_name(c, name);
   emit_equate(c, name, value);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/operators.h"
 #include "statements/check_support.h"
 #include "statements/checks.h"
-#include "statements/operators.h"
 #include "text/text.h"
 
 namespace basz80 {
@@ -47,11 +47,11 @@ constexpr double kClockHz = 4e6;
 
 // Records a warning that explains the line's mistake; `dropped` when the line compiles
 // into other code than it says, whatever the kind.
-void tell(Compilation& c, Kind kind, const std::string& message, bool dropped = false) {
+void tell(Compilation& c, Kind kind, const std::string& message, bool dropped = false, Fix fix = {}) {
   if (dropped)
-    warn_dropped(c, kind, message);
+    warn_dropped(c, kind, message, std::move(fix));
   else
-    warn(c, kind, message);
+    warn(c, kind, message, std::move(fix));
   c.names.explained_line = c.line_number;
 }
 
@@ -375,10 +375,12 @@ bool check_operand_habit(Compilation& c, std::string_view operand, OperandUse us
       place.argument.back() == ')') {
     const std::string_view inner = place.argument.substr(1, place.argument.size() - 2);
     if (inner.find_first_of("()") == std::string_view::npos) {
+      const std::string fix = "if " + std::string(trim(inner));
       tell(c, Kind::condition,
            "le parentesi attorno alla condizione non servono: l'if le lascia negli operandi e l'assemblatore "
-           "rifiuterà la riga; scrivere \"if " +
-               std::string(trim(inner)) + "\"");
+           "rifiuterà la riga; scrivere \"" +
+               fix + "\"",
+           false, {Fix::Shape::statement, {}, fix});
       return true;
     }
   }
@@ -407,7 +409,8 @@ bool check_operand_habit(Compilation& c, std::string_view operand, OperandUse us
     tell(c, Kind::value,
          quoted(operand) +
              " non è un numero che l'assemblatore conosce: rifiuterà la riga; in binario si scrive %" +
-             std::string(digits) + " o " + std::string(digits) + "b (0b vale solo negli scenari di --input)");
+             std::string(digits) + " o " + std::string(digits) + "b (0b vale solo negli scenari di --input)",
+         false, {Fix::Shape::word, std::string(operand), "%" + std::string(digits)});
     return true;
   }
   if (const std::optional<double> value = decimal_value(operand)) {
@@ -465,10 +468,13 @@ bool check_compound_assignment(Compilation& c, std::string_view destination, std
     fix.push_back(value + " = " + std::string(right_side));
   }
   fix.push_back(n + " = " + n + " " + std::string(op) + " " + value);
+  std::string lines;
+  for (const std::string& step : fix) lines += (lines.empty() ? "" : "\n") + step;
   explain(c, Kind::operators,
           quoted(std::string(1, destination.back()) + "=") + " non esiste nel dialetto: basz80 legge " +
               quoted(destination) + " come il nome di un'altra variabile, e " + n + " non cambia; scrivere " +
-              steps(fix));
+              steps(fix),
+          {Fix::Shape::statement, {}, lines});
   return true;
 }
 
@@ -515,11 +521,11 @@ bool check_ignored_habit(Compilation& c, std::string_view line) {
   if (sign.empty() || !is_plain_name(name)) return false;
   const std::string n(name);
   const bool up = sign == "++";
+  const std::string fix = n + " = " + n + (up ? " + 1" : " - 1");
   tell(c, Kind::operators,
        "riga ignorata: " + quoted(sign) + " non esiste nel dialetto; per " +
-           (up ? "aumentare" : "diminuire") + " " + n + " di uno si scrive \"" + n + " = " + n +
-           (up ? " + 1\"" : " - 1\""),
-       true);
+           (up ? "aumentare" : "diminuire") + " " + n + " di uno si scrive \"" + fix + "\"",
+       true, {Fix::Shape::statement, {}, fix});
   return true;
 }
 
@@ -589,7 +595,10 @@ bool check_end_habit(Compilation& c, std::string_view argument) {
   } else {
     message += ", e qui non c'è nessun blocco aperto";
   }
-  tell(c, Kind::structure, message, true);
+  // The block it names is the one open: its closing word is the fix.
+  Fix fix;
+  if (open == named) fix = {Fix::Shape::statement, {}, std::string(named->close)};
+  tell(c, Kind::structure, message, true, std::move(fix));
   return true;
 }
 

@@ -64,7 +64,7 @@ void compile_end(Compilation& c, std::string_view argument) {
     warn_dropped(
         c, WarningKind::structure,
         "il testo dopo end viene ignorato: end ferma il programma (per chiudere un if si usa endif)");
-  emit_instruction(c, "HALT");
+  emit_instruction(c, c.options.end_instruction);
 }
 
 }  // namespace basz80

@@ -191,13 +191,16 @@ void warn_ignored_line(Compilation& c, std::string_view line, std::string_view k
     }
   }
   std::string message = "riga ignorata, non produce codice: parola chiave sconosciuta " + quoted(keyword);
-  if (keyword.find('\t') != std::string_view::npos)
+  Fix fix;
+  if (keyword.find('\t') != std::string_view::npos) {
     message += " (contiene una tabulazione al posto di uno spazio)";
-  else if (const std::string_view instead = other_basic(keyword); !instead.empty())
+  } else if (const std::string_view instead = other_basic(keyword); !instead.empty()) {
     message += ": in questo dialetto si scrive " + std::string(instead);
-  else if (const std::string_view nearest = nearest_keyword(keyword); !nearest.empty())
+  } else if (const std::string_view nearest = nearest_keyword(keyword); !nearest.empty()) {
     message += ": forse " + quoted(nearest) + "?";
-  warn(c, Kind::unknown, message);
+    fix = {Fix::Shape::word, std::string(keyword), std::string(nearest)};
+  }
+  warn(c, Kind::unknown, message, std::move(fix));
 }
 
 }  // namespace basz80

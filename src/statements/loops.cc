@@ -4,10 +4,10 @@
 
 #include "core/compilation.h"
 #include "core/emit.h"
+#include "core/operators.h"
 #include "statements/checks.h"
 #include "statements/habit_checks.h"
 #include "statements/mistake_checks.h"
-#include "statements/operators.h"
 #include "statements/statements.h"
 #include "text/number.h"
 #include "text/text.h"

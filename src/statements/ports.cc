@@ -3,6 +3,7 @@
 
 #include "core/compilation.h"
 #include "core/emit.h"
+#include "core/line_model.h"
 #include "statements/checks.h"
 #include "statements/statements.h"
 #include "symbols/variables.h"
@@ -18,20 +19,17 @@ struct PortArgument {
   std::string_view operand;
 };
 
-PortArgument split_port_argument(Compilation& c, std::string_view argument, const char* statement) {
-  const int h = find_text(1, argument, "#");
-  const std::string_view work = right_text(argument, static_cast<int>(argument.size()) - h);
-  const int comma = find_text(1, work, ",");
-  if (comma == 0) fail(c, std::string("manca \",\" nell'istruzione ") + statement);
-  return {trim(left_text(work, comma - 1)), trim(right_text(work, static_cast<int>(work.size()) - comma))};
+PortArgument port_argument(Compilation& c, const LineModel& line, const char* statement) {
+  if (line.operand_count < 2) fail(c, std::string("manca \",\" nell'istruzione ") + statement);
+  return {line.operands[0].text, line.operands[1].text};
 }
 
 std::string_view trim_parentheses(std::string_view operand) { return operand.substr(1, operand.size() - 2); }
 
 }  // namespace
 
-void compile_input(Compilation& c, std::string_view argument) {
-  const PortArgument a = split_port_argument(c, argument, "input");
+void compile_input(Compilation& c, const LineModel& line) {
+  const PortArgument a = port_argument(c, line, "input");
   const std::optional<int> slot = find_variable(c, a.operand);
   check_port(c, a.port);
   check_operand(c, a.operand, slot.has_value(), OperandUse::memory_write);
@@ -42,8 +40,8 @@ void compile_input(Compilation& c, std::string_view argument) {
   emit_instruction(c, "LD (", address, "),A");
 }
 
-void compile_output(Compilation& c, std::string_view argument) {
-  const PortArgument a = split_port_argument(c, argument, "output");
+void compile_output(Compilation& c, const LineModel& line) {
+  const PortArgument a = port_argument(c, line, "output");
   const std::optional<int> slot = find_variable(c, a.operand);
   check_port(c, a.port);
   check_operand(c, a.operand, slot.has_value(), OperandUse::byte);

@@ -56,7 +56,8 @@ void note_constant(Compilation& c, std::string_view name, std::string_view value
   if (const std::string reading = named_like(name); !reading.empty())
     warn(c, Kind::register_name,
          "la costante " + quoted(name) + " ha il nome " + reading +
-             ": un assemblatore può leggerla così (z80asm lo fa); sceglierne un altro");
+             ": un assemblatore può leggerla così (z80asm lo fa); sceglierne un altro",
+         {Fix::Shape::rename, std::string(name), {}});
 }
 
 void note_label_definition(Compilation& c, std::string_view label) {
@@ -74,7 +75,8 @@ void note_label_definition(Compilation& c, std::string_view label) {
   if (const std::string reading = named_like(label); !reading.empty())
     warn(c, Kind::register_name,
          "l'etichetta " + quoted(label) + " ha il nome " + reading +
-             ": l'assemblatore la rifiuta; sceglierne un altro");
+             ": l'assemblatore la rifiuta; sceglierne un altro",
+         {Fix::Shape::rename, std::string(label), {}});
 }
 
 void note_label_use(Compilation& c, std::string_view label) {

@@ -4,6 +4,7 @@
 
 #include "core/compilation.h"
 #include "core/emit.h"
+#include "core/line_model.h"
 #include "statements/checks.h"
 #include "statements/habit_checks.h"
 #include "statements/mistake_checks.h"
@@ -29,11 +30,11 @@ void emit_rotate_access(Compilation& c, const char (&before)[Before], std::optio
 
 }  // namespace
 
-void compile_rotate(Compilation& c, std::string_view argument) {
-  const int comma = find_text(1, argument, ",");
-  if (comma == 0) fail(c, "manca \",\" nell'istruzione rotate");
-  const std::string_view name = trim(left_text(argument, comma - 1));
-  const std::string_view direction = trim(right_text(argument, static_cast<int>(argument.size()) - comma));
+void compile_rotate(Compilation& c, const LineModel& line) {
+  if (line.operand_count < 2) fail(c, "manca \",\" nell'istruzione rotate");
+  const std::string_view argument = line.argument;
+  const std::string_view name = line.operands[0].text;
+  const std::string_view direction = line.operands[1].text;
   const std::optional<int> slot = find_variable(c, name);
   check_operand(c, name, slot.has_value(), OperandUse::memory_write);
   if (direction != "l" && direction != "r" && direction.find_first_of(";'") == std::string_view::npos &&

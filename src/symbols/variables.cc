@@ -1,10 +1,10 @@
 #include "symbols/variables.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "text/number.h"
+#include "text/portable.h"
 #include "text/text.h"
 
 namespace basz80 {
@@ -28,9 +28,9 @@ int VariableTable::add(std::string_view name) {
 }
 
 OperandText VariableTable::build_operand(int slot, float ram_bottom) const {
-  if (std::bit_cast<std::uint32_t>(ram_bottom) != cache_bottom_) {
+  if (portable::bit_cast<std::uint32_t>(ram_bottom) != cache_bottom_) {
     std::fill(operand_cache_.begin(), operand_cache_.end(), OperandText());
-    cache_bottom_ = std::bit_cast<std::uint32_t>(ram_bottom);
+    cache_bottom_ = portable::bit_cast<std::uint32_t>(ram_bottom);
   }
   OperandText& cached = operand_cache_[static_cast<std::size_t>(slot)];
   if (cached.empty()) {

@@ -2,13 +2,13 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "text/portable.h"
 #include "text/swar.h"
 #include "text/text.h"
 
@@ -64,7 +64,7 @@ class VariableTable {
   std::string_view name(int slot) const { return names_[static_cast<std::size_t>(slot)]; }
   /// "(" address ")" of a slot for the given ram_bottom.
   OperandText address_operand(int slot, float ram_bottom) const {
-    if (std::bit_cast<std::uint32_t>(ram_bottom) == cache_bottom_) {
+    if (portable::bit_cast<std::uint32_t>(ram_bottom) == cache_bottom_) {
       const OperandText& text = operand_cache_[static_cast<std::size_t>(slot)];
       if (!text.empty()) return text;
     }

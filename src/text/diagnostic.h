@@ -64,6 +64,20 @@ bool kind_code_differs(WarningKind kind);
 /// The bit of `kind` in a set of kinds (Options::silenced).
 constexpr std::uint32_t kind_bit(WarningKind kind) { return 1U << static_cast<unsigned>(kind); }
 
+/// The change a warning proposes for its line, for an editor's quick fix; never printed.
+struct Fix {
+  enum class Shape : std::uint8_t {
+    none,
+    word,       ///< `word`, as the line holds it folded, is written `text`
+    statement,  ///< the statement is written `text`, one statement a line ('\n' between)
+    before,     ///< `text` goes on a line of its own before the line
+    rename,     ///< `word`, a name, wants another name on every line that holds it
+  };
+  Shape shape = Shape::none;
+  std::string word;
+  std::string text;
+};
+
 /// One message.
 struct Diagnostic {
   Severity severity = Severity::error;
@@ -79,6 +93,7 @@ struct Diagnostic {
   /// An error that was a warning: tagged "[-Werror=KIND]" when -Werror=KIND made it one.
   bool error_by_option = false;
   std::string hint;  ///< how to go on, shown after the tag in parentheses
+  Fix fix = {};      ///< what a warning proposes, for an editor
 };
 
 /// Where the steps of a run hand their messages.

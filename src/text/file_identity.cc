@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "text/native_path.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -39,7 +41,7 @@ std::optional<FileIdentity> identity_of_handle(HANDLE handle) {
 // file another program holds open can be looked at too; folders open with the backup
 // flag. Links are followed.
 HANDLE look_at(const std::string& path) {
-  return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  return CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -47,15 +49,7 @@ HANDLE look_at(const std::string& path) {
 bool is_reserved_name(const std::string& path) {
   if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0) return true;
   const std::size_t separator = path.find_last_of("/\\:");
-  std::string name = path.substr(separator == std::string::npos ? 0 : separator + 1);
-  name = name.substr(0, name.find('.'));
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  for (char& ch : name)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  for (std::string_view reserved : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-    if (name == reserved) return true;
-  return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) && name[3] >= '1' &&
-         name[3] <= '9';
+  return !reserved_device_name(path.substr(separator == std::string::npos ? 0 : separator + 1)).empty();
 }
 
 #else
@@ -70,7 +64,7 @@ bool is_stream_name(const std::string& path) {
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
   if (ec) return false;
-  const std::string text = absolute.lexically_normal().string();
+  const std::string text = text_of(absolute.lexically_normal());
   for (std::string_view name : {"/dev/stdin", "/dev/stdout", "/dev/stderr"})
     if (text == name) return true;
   for (std::string_view folder : {"/dev/fd/", "/proc/self/fd/"})
@@ -86,8 +80,8 @@ fs::path::string_type place_of(const std::string& path) {
   fs::path::string_type place;
   try {
     std::error_code ec;
-    fs::path absolute = fs::absolute(path, ec);
-    if (ec) absolute = path;
+    fs::path absolute = fs::absolute(path_of(path), ec);
+    if (ec) absolute = path_of(path);
     const fs::path resolved = fs::weakly_canonical(absolute, ec);
     place = ec ? absolute.lexically_normal().native() : resolved.native();
   } catch (const std::exception&) {
@@ -154,6 +148,19 @@ std::optional<FileIdentity> identity_of(std::FILE* stream) {
   if (fstat(descriptor, &status) != 0) return std::nullopt;
   return identity_of_status(status);
 #endif
+}
+
+std::string reserved_device_name(std::string_view name) {
+  std::string stem(name.substr(0, name.find('.')));
+  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '\t')) stem.pop_back();
+  std::string upper = stem;
+  for (char& ch : upper)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  for (std::string_view reserved : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (upper == reserved) return stem;
+  const bool numbered = upper.size() == 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) &&
+                        upper[3] >= '1' && upper[3] <= '9';
+  return numbered ? stem : std::string();
 }
 
 bool is_device(const std::string& path) {

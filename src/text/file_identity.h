@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace basz80 {
@@ -32,6 +33,12 @@ std::optional<FileIdentity> identity_of(std::FILE* stream);
 /// streams (/dev/stdout, /dev/fd/2) wherever they lead, and on Windows NUL, CON and the
 /// other reserved names in any folder and with any extension, and \\.\ names.
 bool is_device(const std::string& path);
+
+/// The device that a name in a folder stands for on Windows, whatever the system:
+/// `name` without its extension and trailing blanks when that is CON, PRN, AUX, NUL,
+/// CONIN$, CONOUT$, COM1 to COM9 or LPT1 to LPT9 in any case ("Con.bas" gives "Con");
+/// empty otherwise.
+std::string reserved_device_name(std::string_view name);
 
 /// A file a run reads or writes, with the role the messages name it by ("sorgente",
 /// "scenario", "listato", "HEX", "binario", "mappa", "VCD", "SVG").

@@ -6,6 +6,11 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <wchar.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #else
 #include <pthread.h>
 #include <unistd.h>
@@ -40,7 +45,10 @@ constexpr int kSignals[] = {
 void remove_temporaries() {
   for (int i = 0; i < Registry::kSlots; ++i) {
 #ifdef _WIN32
-    if (registry.used[i] != 0) _unlink(registry.paths[i]);
+    // The C runtime calls the handler on a thread of its own: the wide API may be used.
+    if (registry.used[i] == 0) continue;
+    wchar_t wide[Registry::kPathSize];
+    if (MultiByteToWideChar(CP_UTF8, 0, registry.paths[i], -1, wide, Registry::kPathSize) > 0) _wunlink(wide);
 #else
     if (registry.used[i] != 0) unlink(registry.paths[i]);
 #endif

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "text/failure.h"
+#include "text/portable.h"
 #include "text/swar.h"
 #include "text/text.h"
 
@@ -56,12 +57,12 @@ const char* find_special(const char* p, const char* end) {
 // together piece by piece.
 LineReader::LineReader(std::string_view bytes)
     : memory_(bytes), capacity_(std::clamp(bytes.size(), kSmallestBlock, kBlockSize)) {
-  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_ + kPadding);
+  buffer_ = portable::make_unique_for_overwrite<char[]>(capacity_ + kPadding);
 }
 
 LineReader::LineReader(std::FILE* file)
     : file_(file),
-      buffer_(std::make_unique_for_overwrite<char[]>(kBlockSize + kPadding)),
+      buffer_(portable::make_unique_for_overwrite<char[]>(kBlockSize + kPadding)),
       capacity_(kBlockSize) {}
 
 bool LineReader::refill() {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "text/failure.h"
+#include "text/portable.h"
 
 namespace basz80 {
 
@@ -231,9 +232,7 @@ double parse_number(std::string_view whole) {
     }
   }
   double value = 0;
-  auto [end, ec] = std::from_chars(number, number + length, value);
-  (void)end;
-  if (ec == std::errc::result_out_of_range) {
+  if (portable::from_chars(number, number + length, value) == std::errc::result_out_of_range) {
     const char* e = static_cast<const char*>(std::memchr(number, 'e', length));
     value = (e != nullptr && e[1] == '-') ? 0.0 : HUGE_VAL;
   }

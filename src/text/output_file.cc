@@ -8,9 +8,18 @@
 #include "text/failure.h"
 #include "text/file_identity.h"
 #include "text/interrupts.h"
+#include "text/native_path.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdint>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,14 +38,31 @@ namespace {
 std::FILE* create_unique(std::string& pattern, const std::string& target) {
 #ifdef _WIN32
   (void)target;
+  // The six characters from the process id, the time and the attempt: _mktemp_s would
+  // look for existing names in the ANSI code page, which a UTF-8 folder name defeats.
+  const std::uint64_t seed = (std::uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = pattern;
-    if (_mktemp_s(name.data(), name.size() + 1) != 0) return nullptr;
-    if (std::FILE* file = std::fopen(name.c_str(), "wbx")) {
-      pattern = name;
-      return file;
+    std::uint64_t value = seed + static_cast<std::uint64_t>(attempt) * 7919;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i, value /= 36)
+      name[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36];
+    // Created only when new: msvcrt's fopen has no "x".
+    const std::wstring wide = widen(name);
+    const int fd = _wopen(wide.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+      if (errno != EEXIST) return nullptr;
+      continue;
     }
-    if (errno != EEXIST) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+      const int error = errno;
+      _close(fd);
+      _wremove(wide.c_str());
+      errno = error;
+      return nullptr;
+    }
+    pattern = name;
+    return file;
   }
   return nullptr;
 #else
@@ -93,14 +119,14 @@ std::string describe_errno(int error) {
 
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
   std::error_code ec;
-  const std::filesystem::file_status existing = std::filesystem::status(target_, ec);
+  const std::filesystem::file_status existing = std::filesystem::status(path_of(target_), ec);
   if (std::filesystem::is_directory(existing)) fail_file("impossibile creare", target_, EISDIR);
   if (is_device(target_)) {
-    file_ = std::fopen(target_.c_str(), "wb");  // a device or a pipe: no temporary file
+    file_ = open_file(target_, "wb");  // a device or a pipe: no temporary file
     if (file_ == nullptr) fail_file("impossibile creare", target_, errno);
     return;
   }
-  std::filesystem::path path(target_);
+  std::filesystem::path path = path_of(target_);
   if (!path.has_filename()) fail_file("impossibile creare", target_, EISDIR);
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
     // The file the link points to is replaced, and the link kept; a dangling link is
@@ -108,8 +134,8 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     std::filesystem::path linked = std::filesystem::canonical(path, ec);
     if (!ec) path = std::move(linked);
   }
-  replaced_ = path.string();
-  std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+  replaced_ = text_of(path);
+  std::string pattern = text_of(path.parent_path() / path_of("." + text_of(path.filename()) + ".XXXXXX"));
   {
     // A signal between the file's creation and its registration would leave it behind.
     const DeferredInterrupts creating;
@@ -129,7 +155,7 @@ void OutputFile::discard() {
   if (file_ == nullptr) return;
   std::fclose(file_);
   file_ = nullptr;
-  if (!temporary_.empty()) std::remove(temporary_.c_str());
+  if (!temporary_.empty()) remove_file(temporary_);
   release_temporary(slot_);
 }
 
@@ -140,15 +166,15 @@ void OutputFile::commit() {
   const bool closed = std::fclose(file) == 0;
   if (written && !closed) error = errno;
   if (!written || !closed) {
-    if (!temporary_.empty()) std::remove(temporary_.c_str());
+    if (!temporary_.empty()) remove_file(temporary_);
     release_temporary(slot_);
     fail_file("errore di scrittura su", target_, error);
   }
   if (temporary_.empty()) return;
   std::error_code ec;
-  std::filesystem::rename(temporary_, replaced_, ec);
+  std::filesystem::rename(path_of(temporary_), path_of(replaced_), ec);
   if (ec) {
-    std::remove(temporary_.c_str());
+    remove_file(temporary_);
     release_temporary(slot_);
     fail_file("impossibile sostituire", target_, ec.value());
   }

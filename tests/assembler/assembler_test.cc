@@ -141,6 +141,23 @@ TEST(Assembler, TheVariableNamesThePasmoToRun) {
       std::string("\x00\x76", 2));
 }
 
+TEST(Assembler, ThePasmoBesideTheProgramComesFirst) {
+  // The folder of the program (basz80.exe's on Windows) wins over the variable and PATH.
+  const TempDir beside;
+  const fs::path own = beside.path() / "pasmo";
+  fs::copy_file(BASZ80_TEST_PASMO, own);
+  AssemblerSettings settings;
+  settings.program_folder = beside.path().string();
+  settings.pasmo_variable = "/nonexistent/pasmo";
+  settings.path_variable = fs::path(BASZ80_TEST_PASMO).parent_path().string();
+  EXPECT_EQ(find_assembler(settings), own);
+  // A folder without pasmo is passed over.
+  const TempDir empty;
+  settings.program_folder = empty.path().string();
+  settings.pasmo_variable = BASZ80_TEST_PASMO;
+  EXPECT_EQ(find_assembler(settings), fs::path(BASZ80_TEST_PASMO));
+}
+
 TEST(Assembler, LeavesNoFileBehind) {
   // A folder of its own for the temporary files, so that nothing else writes there.
   TempDir temp;

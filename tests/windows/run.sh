@@ -230,28 +230,155 @@ run_windows "$elsewhere" "$no_input" 'Z:\no\such\folder\prog'
 check "missing drive path: status 1" test "$(cat "$elsewhere/status.txt")" = 1
 check "missing drive path: names the file as typed" grep -qF '"Z:\no\such\folder\prog.bas"' "$elsewhere/err.txt"
 
-echo "== options that need tools Windows lacks"
-# Each only once the native build has it. The assembler is not found under wine (a Linux
-# pasmo is no Windows program), and the simulator is not part of the Windows build: the
-# run fails with a message that says so.
-native_help=$("$native" --help)
-if grep -q -e '--hex' <<<"$native_help"; then
-  for option in --hex --bin; do
-    d=$(new_case "assembler$option" "$examples/blink.bas")
-    run_windows "$d" "$no_input" "$option" blink
-    check "$option without pasmo: status 1" test "$(cat "$d/status.txt")" = 1
-    check "$option without pasmo: says so" grep -qi pasmo "$d/err.txt"
+echo "== pasmo.exe beside basz80.exe: HEX, binary and map as on Linux"
+# The Windows PATH is empty (scripts/test-windows.sh) and BASZ80_PASMO unset: only the
+# pasmo.exe beside basz80.exe can be found. The map is a text file, with CR LF on Windows.
+unset BASZ80_PASMO
+# against_native_outputs NAME BAS ARGS...: the Windows and native runs on a copy of BAS;
+# beside what against_native compares, every .hex and .bin byte for byte, and the .map.
+against_native_outputs() {
+  local name=$1 bas=$2
+  shift 2
+  against_native "$name" "$bas" -- "$no_input" "$@"
+  local lin=$work/$name/native win=$work/$name/windows f
+  for f in "$lin"/*.hex "$lin"/*.bin; do
+    [ -e "$f" ] && same_file "$name: $(basename "$f")" "$f" "$win/$(basename "$f")"
   done
+  for f in "$lin"/*.map; do
+    [ -e "$f" ] || continue
+    crlf <"$f" >"$f.crlf"
+    same_file "$name: $(basename "$f")" "$f.crlf" "$win/$(basename "$f")"
+    rm -f "$f.crlf"
+  done
+  return 0
+}
+images=0
+for bas in "$examples"/*.bas "$golden"/*.bas; do
+  [ -e "${bas%.bas}.err" ] && continue
+  name=$(basename "$bas" .bas)
+  group=$(basename "$(dirname "$bas")")
+  against_native_outputs "images/${group}_$name" "$bas" --hex --bin --map "$name"
+  against_native_outputs "images/${group}_${name}_org" "$bas" --hex --map --org 1000h "$name"
+done
+hex_files=$(find "$work/images" -path '*/windows/*.hex' | wc -l)
+equal "images: as many HEX files as on Linux" "$(find "$work/images" -path '*/native/*.hex' | wc -l)" "$hex_files"
+check "images: nearly every run made one ($hex_files)" test "$hex_files" -ge 14
+
+echo "== the simulated board: --run, --csv, VCD and SVG as on Linux"
+for bas in "$examples"/*.bas; do
+  name=$(basename "$bas" .bas)
+  against_native "board/$name" "$bas" -- "$no_input" --run --time 2 "$name"
+  against_native "board_csv/$name" "$bas" -- "$no_input" --run --time 2 --csv --vcd "$name.vcd" \
+    --svg "$name.svg" "$name"
+  for f in "$name.vcd" "$name.svg"; do
+    same_file "board_csv/$name: $f" "$work/board_csv/$name/native/$f" "$work/board_csv/$name/windows/$f"
+  done
+  check "board/$name: status 0" test "$(cat "$work/board/$name/windows/status.txt")" = 0
+  check "board/$name: the simulator is there" \
+    bash -c "! grep -q 'non ha la scheda simulata' '$work/board/$name/windows/err.txt'"
+done
+printf '0 2 1\r\n0.5s 2 0\r\n1.5 2 3\r\n' >"$work/buttons.txt"
+against_native board/buttons_scenario "$examples/buttons.bas" "$work/buttons.txt" -- "$no_input" \
+  --run --time 2 --changes --csv --input buttons.txt --in 3=7 buttons
+check "board: a scenario's run shows outputs" test -s "$work/board/buttons_scenario/windows/out.txt"
+
+echo "== no pasmo, told apart from no simulator"
+d=$(new_case alone "$examples/blink.bas")
+cp "$exe" "$d/alone.exe"
+for option in --hex --bin --map; do
+  (cd "$d" && wine alone.exe "$option" blink <"$no_input" >out.txt 2>err.txt; echo $? >status.txt)
+  check "$option without pasmo: status 1" test "$(cat "$d/status.txt")" = 1
+  check "$option without pasmo: says where pasmo.exe goes" \
+    grep -q "non trovo l'assemblatore pasmo.*nella cartella di basz80.exe" "$d/err.txt"
+  check "$option without pasmo: not the simulator's message" bash -c "! grep -q 'scheda simulata' '$d/err.txt'"
+done
+# The board runs the assembled program: --run needs pasmo too, and says so.
+(cd "$d" && wine alone.exe --run --time 1 blink <"$no_input" >out.txt 2>err.txt; echo $? >status.txt)
+check "--run without pasmo: status 1" test "$(cat "$d/status.txt")" = 1
+check "--run without pasmo: names pasmo" grep -q "non trovo l'assemblatore pasmo" "$d/err.txt"
+check "--run without pasmo: not the simulator's message" bash -c "! grep -q 'scheda simulata' '$d/err.txt'"
+
+echo "== names in every language"
+# The UTF-8 rule folds è and È, as on Linux; Ł stays as it is on both.
+for name in 'perché' 'Łódź'; do
+  cp "$examples/blink.bas" "$work/$name.bas"
+  against_native_outputs "names/$name" "$work/$name.bas" --hex --map "$name"
+  check "names/$name: status 0" test "$(cat "$work/names/$name/windows/status.txt")" = 0
+done
+check "names: perché.msa written" test -s "$work/names/perché/windows/perché.msa"
+check "names: Łódź.msa written" test -s "$work/names/Łódź/windows/Łódź.msa"
+# È: Windows finds È_ORA.bas by the folded name è_ora.bas, and names its outputs so.
+d=$(new_case "names/capital")
+cp "$examples/blink.bas" "$d/È_ORA.bas"
+run_windows "$d" "$no_input" --hex --map 'È_ORA'
+check "names/È: status 0" test "$(cat "$d/status.txt")" = 0
+same_file "names/È: listing è_ora.msa as Linux's" "$work/names/perché/native/perché.msa" "$d/è_ora.msa"
+same_file "names/È: è_ora.hex as Linux's" "$work/names/perché/native/perché.hex" "$d/è_ora.hex"
+# A folder with an accent and a source in capitals: Windows finds it by the folded name,
+# and the listing is named in lower case.
+d=$(new_case "names/Città")
+cp "$examples/blink.bas" "$d/CAFFÈ.bas"
+run_windows "$work/names" "$no_input" --hex 'Città\CAFFÈ'
+check "folder Città: status 0" test "$(cat "$work/names/status.txt")" = 0
+same_file "folder Città: listing caffè.msa as Linux's" "$work/names/perché/native/perché.msa" "$d/caffè.msa"
+check "folder Città: caffè.hex" test -s "$d/caffè.hex"
+# A missing source with an accent: the message shows the name as typed, in UTF-8.
+against_native names/missing -- "$no_input" 'però'
+check "names: the message shows però" grep -qF '"però.bas"' "$work/names/missing/windows/err.txt"
+
+echo "== device names refused"
+for name in con CON.bas aux nul com1 'lavori\lpt1' 'Prn .txt'; do
+  d=$(new_case "devices/${name//[\\ ]/_}")
+  run_windows "$d" "$no_input" "$name"
+  check "$name: status 1" test "$(cat "$d/status.txt")" = 1
+  check "$name: says it is a device" grep -q "è il nome di un dispositivo di Windows" "$d/err.txt"
+  check "$name: nothing written" test "$(ls "$d")" = "$(printf 'err.txt\nout.txt\nstatus.txt')"
+done
+check "con: the whole message" grep -qxF $'basz80: errore: nome del programma non valido "con": "con" è il nome di un dispositivo di Windows (come CON, PRN, AUX, NUL, COM1, LPT1), non di un file: scegli un altro nome\r' "$work/devices/con/err.txt"
+
+echo "== the same file under two names"
+# By volume serial number and file index: a hard link, as the native build sees it too.
+for side in windows native; do
+  d=$(new_case "same/link/$side" "$examples/blink.bas")
+  ln "$d/blink.bas" "$d/other.bas"
+  "run_$side" "$d" "$no_input" -o other.bas blink
+done
+same_file "same file (link): message" "$work/same/link/native/err.txt" "$work/same/link/windows/err.txt"
+check "same file (link): status 1" test "$(cat "$work/same/link/windows/status.txt")" = 1
+same_file "same file (link): source kept" "$examples/blink.bas" "$work/same/link/windows/blink.bas"
+# The source in other capitals, which Windows takes for the same name.
+d=$(new_case same/capitals "$examples/blink.bas")
+run_windows "$d" "$no_input" -o BLINK.BAS blink
+check "same file (capitals): status 1" test "$(cat "$d/status.txt")" = 1
+check "same file (capitals): says so" grep -qF 'il listato "BLINK.BAS" è il sorgente stesso' "$d/err.txt"
+same_file "same file (capitals): source kept" "$examples/blink.bas" "$d/blink.bas"
+# Two names of one new output: the map named as the listing.
+against_native same/outputs "$examples/blink.bas" -- "$no_input" --map -o blink.map blink
+
+echo "== the console: UTF-8 through WriteConsoleW"
+# On a pseudo-terminal wine gives the program a console; what it writes there comes back
+# as UTF-8. A text written as bytes in the console's code page would come back changed.
+if command -v script >/dev/null; then
+  d=$(new_case console "$examples/blink.bas")
+  (cd "$d" && TERM=dumb timeout 60 script -qec "wine '$exe' 'perché'" /dev/null >console.txt 2>&1)
+  check "console: è shown as è" grep -qF '"perché.bas": file inesistente' "$d/console.txt"
+  check "console: not double-encoded" bash -c "! grep -qF 'perchÃ' '$d/console.txt'"
+  (cd "$d" && TERM=dumb timeout 60 script -qec "wine '$exe' --run --time 0.5 blink" /dev/null >leds.txt 2>&1)
+  check "console: the LEDs shown" grep -qF '○○○○○○○●' "$d/leds.txt"
+  # A name typed at the console's prompt with an accent (ReadConsoleW): the reply is
+  # typed once the prompt is shown, and the input stays open until the listing is there.
+  cp "$examples/blink.bas" "$d/perché.bas"
+  typed=$d/typed.txt
+  : >"$typed"
+  (
+    for _ in $(seq 600); do grep -q 'File da compilare' "$typed" && break; sleep 0.1; done
+    printf 'perch\xc3\xa9\r'
+    for _ in $(seq 600); do [ -s "$d/perché.msa" ] && break; sleep 0.1; done
+    sleep 1
+  ) | (cd "$d" && TERM=dumb timeout 90 script -qfec "wine '$exe'" /dev/null >"$typed" 2>&1)
+  same_file "console: the name typed as perché" "$examples/blink.msa" "$d/perché.msa"
 else
-  echo "(no --hex in this build: skipped)"
-fi
-if grep -q -e '--run' <<<"$native_help"; then
-  d=$(new_case simulator "$examples/blink.bas")
-  run_windows "$d" "$no_input" --run blink
-  check "--run: status 1" test "$(cat "$d/status.txt")" = 1
-  equal "--run: one line" 1 "$(tr -cd '\n' <"$d/err.txt" | wc -c)"
-else
-  echo "(no --run in this build: skipped)"
+  echo "(no script(1) for a pseudo-terminal: skipped)"
 fi
 
 echo
