@@ -127,7 +127,6 @@ class Dialogue {
       return;
     }
     engine_.go(goal);
-    g_pause_requested = 0;
     std::optional<Stop> stop = engine_.run([] { return g_pause_requested != 0; });
     if (!stop) stop = engine_.pause();
     show(*stop);
@@ -257,6 +256,8 @@ void run_terminal(Engine& engine, const SourceText& source, std::FILE* in, board
       return;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A Ctrl-C at the prompt is forgotten; one from here on pauses the command's run.
+    g_pause_requested = 0;
     if (settings.echo) {
       // Out before the command runs, so that whoever drives the pipe sees it taken.
       out.line(escape_control_bytes(line));
