@@ -59,8 +59,9 @@ void run(Compilation& c, CompileResult& result) {
 
 // Past this size the subroutine section goes to an anonymous temporary file. At 4 MB its
 // buffer doubled to 8 MB before the first spill, most of a run's 11 MB peak (10^6
-// statements); at 1 MB the peak is 4 MB, and a section that large is rare.
-constexpr std::size_t kSpillSize = 1 << 20;
+// statements); at 1 MB the peak is 4 MB, and a section that large is rare. 512 KiB took
+// 3*10^6 statements of the benchmark mix from 10.4 MB to 9.9 MB, at the same speed.
+constexpr std::size_t kSpillSize = 1 << 19;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }

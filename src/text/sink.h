@@ -159,10 +159,10 @@ class Sink {
   std::FILE* rewound_spill();
 
  private:
-  // A file sink writes out every 512 KiB: with two blocks on their way to the writer
-  // thread, 1 MiB blocks took 3*10^6 statements to an 11.3 MB peak, these to 10.0 MB,
-  // at the same speed.
-  static constexpr std::size_t kFlushSize = 1 << 19;
+  // A file sink writes out every 256 KiB: with two blocks on their way to the writer
+  // thread, 1 MiB blocks took 3*10^6 statements to an 11.3 MB peak, 512 KiB to 10.0 MB,
+  // these (with the spool spilled at 512 KiB) to 9.2 MB, at the same speed.
+  static constexpr std::size_t kFlushSize = 1 << 18;
 
   char* reserve(std::size_t n) {
     if (capacity_ - size_ < n) grow(n);
