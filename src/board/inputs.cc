@@ -74,19 +74,30 @@ bool parse_byte(std::string_view text, std::uint8_t& value) {
   return read.has_value();
 }
 
-std::vector<InputChange> parse_scenario(std::string_view text, const std::string& file_name) {
+std::string_view without_byte_order_mark(std::string_view text) {
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
+bool next_scenario_line(std::string_view& text, std::string_view& line) {
+  if (text.empty()) return false;
+  const std::size_t end = text.find_first_of("\r\n");
+  line = text.substr(0, end);
+  if (end == std::string_view::npos) {
+    text = {};
+  } else {
+    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    text.remove_prefix(end + (crlf ? 2 : 1));
+  }
+  return true;
+}
+
+std::vector<InputChange> parse_scenario(std::string_view text, const std::string& file_name) {
+  text = without_byte_order_mark(text);
   std::vector<InputChange> changes;
   int line_number = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    std::string_view line = text.substr(0, end);
-    if (end == std::string_view::npos) {
-      text = {};
-    } else {
-      const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-      text.remove_prefix(end + (crlf ? 2 : 1));
-    }
+  std::string_view line;
+  while (next_scenario_line(text, line)) {
     ++line_number;
     line = line.substr(0, line.find('#'));
     std::string_view fields[4];

@@ -52,6 +52,11 @@ bool parse_byte(std::string_view text, std::uint8_t& value);
 /// of a line. A UTF-8 byte-order mark at the start is skipped. Throws FileError naming
 /// `file_name` and the line.
 std::vector<InputChange> parse_scenario(std::string_view text, const std::string& file_name);
+
+/// The lines of a scenario file: `text` without a leading byte order mark, then each
+/// line in turn, its LF, CR LF or CR taken off; false once none is left.
+std::string_view without_byte_order_mark(std::string_view text);
+bool next_scenario_line(std::string_view& text, std::string_view& line);
 /// The whole text of a scenario file (also a serial scenario). A file that cannot be opened
 /// or read, or that holds more than kLargestScenario bytes, is a CompileError (no line).
 std::string read_scenario_text(const std::string& path);

@@ -7,7 +7,6 @@ namespace basz80::board {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr const char* kLineForm = "si scrive tempo e testo, come 250ms ciao o 1s \"ciao\\r\"";
 
 int hex_digit(char c) {
@@ -56,18 +55,11 @@ std::string unquote(std::string_view text, std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 std::vector<SerialText> parse_serial_scenario(std::string_view text, const std::string& file_name) {
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  text = without_byte_order_mark(text);
   std::vector<SerialText> texts;
   int line_number = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    std::string_view line = text.substr(0, end);
-    if (end == std::string_view::npos) {
-      text = {};
-    } else {
-      const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-      text.remove_prefix(end + (crlf ? 2 : 1));
-    }
+  std::string_view line;
+  while (next_scenario_line(text, line)) {
     ++line_number;
     const std::size_t begin = line.find_first_not_of(" \t");
     if (begin == std::string_view::npos || line[begin] == '#') continue;

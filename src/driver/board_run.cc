@@ -66,28 +66,37 @@ class KeyboardToSerial : public board::BoardListener {
 
 }  // namespace
 
-int run_board(const ToolchainOptions& options, const AssembledProgram& program, MessagePrinter& printer) {
-  if (options.realtime && !is_terminal(stdout))
-    throw CompileError(
-        "--realtime ridisegna i LED sul terminale: l'uscita non è un terminale (usare --run senza "
-        "--realtime, o --csv)");
+board::BoardConfig board_config(const ToolchainOptions& options) {
   board::BoardConfig config;
   config.clock_mhz = options.clock_mhz;
   config.time_limit_seconds = options.time_seconds;
-  config.keep_going = options.keep_going;
-  config.realtime = options.realtime;
   if (const auto entry = options.profile().monitor_entry)
     config.monitor_entry = static_cast<std::uint16_t>(*entry);
-  // Ctrl-C, SIGTERM and SIGHUP stop the run at the next slice, with its summary line.
-  const DeferredInterrupts deferred;
-  config.stop = pending_interrupt_flag();
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(program.image.data());
-  board::Board board(program.map, std::span<const std::uint8_t>(bytes, program.image.size()), config);
+  return config;
+}
+
+void feed_inputs(board::Board& board, const ToolchainOptions& options) {
   for (const std::string& setting : options.port_values) {
     const auto [port, value] = board::parse_port_setting(setting);
     board.inputs().set_constant(port, value);
   }
   if (!options.scenario.empty()) board.inputs().add(board::read_scenario(options.scenario));
+}
+
+int run_board(const ToolchainOptions& options, const AssembledProgram& program, MessagePrinter& printer) {
+  if (options.realtime && !is_terminal(stdout))
+    throw CompileError(
+        "--realtime ridisegna i LED sul terminale: l'uscita non è un terminale (usare --run senza "
+        "--realtime, o --csv)");
+  board::BoardConfig config = board_config(options);
+  config.keep_going = options.keep_going;
+  config.realtime = options.realtime;
+  // Ctrl-C, SIGTERM and SIGHUP stop the run at the next slice, with its summary line.
+  const DeferredInterrupts deferred;
+  config.stop = pending_interrupt_flag();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(program.image.data());
+  board::Board board(program.map, std::span<const std::uint8_t>(bytes, program.image.size()), config);
+  feed_inputs(board, options);
 
   const board::LedStyle style = board::led_style_from_environment();
   board::CheckedStream out(stdout);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assembler/assembler.h"
+#include "board/board.h"
 #include "driver/messages.h"
 #include "driver/toolchain.h"
 
@@ -18,5 +19,10 @@ namespace basz80 {
 /// A run stopped by Ctrl-C, SIGTERM or SIGHUP prints its summary and returns 128 + the
 /// signal's number (130 for Ctrl-C).
 int run_board(const ToolchainOptions& options, const AssembledProgram& program, MessagePrinter& printer);
+
+/// The board's settings from the command line: clock, time limit, the monitor's entry.
+board::BoardConfig board_config(const ToolchainOptions& options);
+/// Sets the constant input ports (--in) and adds the scenario (--input) to `board`.
+void feed_inputs(board::Board& board, const ToolchainOptions& options);
 
 }  // namespace basz80

@@ -17,6 +17,7 @@
 #include "debugger/source.h"
 #include "debugger/terminal.h"
 #include "debugger/trace.h"
+#include "driver/board_run.h"
 #include "driver/compile.h"
 #include "driver/file_names.h"
 #include "driver/outputs.h"
@@ -53,18 +54,10 @@ void check_written(board::CheckedStream& stream, const char* name) {
 }  // namespace
 
 int run_debugger(const ToolchainOptions& options, const AssembledProgram& program, MessagePrinter& printer) {
-  board::BoardConfig config;
-  config.clock_mhz = options.clock_mhz;
-  config.time_limit_seconds = options.time_seconds;
-  if (const auto entry = options.profile().monitor_entry)
-    config.monitor_entry = static_cast<std::uint16_t>(*entry);
+  const board::BoardConfig config = board_config(options);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(program.image.data());
   board::Board board(program.map, std::span<const std::uint8_t>(bytes, program.image.size()), config);
-  for (const std::string& setting : options.port_values) {
-    const auto [port, value] = board::parse_port_setting(setting);
-    board.inputs().set_constant(port, value);
-  }
-  if (!options.scenario.empty()) board.inputs().add(board::read_scenario(options.scenario));
+  feed_inputs(board, options);
   board::ReportFaults faults(printer);
   board.add_listener(faults);
   debugger::Engine engine(board, program.map);
@@ -119,28 +112,19 @@ int run_dap(const CommandLine& command_line) {
       auto launched = std::make_unique<debugger::Launched>();
       launched->program =
           assemble(result.program, result.facts, Addresses::per_line, AssemblerSettings::from_environment());
-      for (const Diagnostic& warning : check_layout(launched->program.map, result.facts))
+      for (const Diagnostic& warning : check_layout(launched->program.map, result.facts, tools.board))
         printer.report(warning);
       if (stop_for_warnings(printer, options))
         throw CompileError("il programma non va sulla scheda: ci sono avvisi trattati come errori", kNoLine);
       // Editors name sources by their absolute path.
       launched->source = read_source(files.source);
       launched->source.name = std::filesystem::absolute(files.source).lexically_normal().string();
-      board::BoardConfig config;
-      config.clock_mhz = tools.clock_mhz;
-      config.time_limit_seconds = tools.time_seconds;
-      if (const auto entry = tools.profile().monitor_entry)
-        config.monitor_entry = static_cast<std::uint16_t>(*entry);
       const std::string& image = launched->program.image;
       launched->board = std::make_unique<board::Board>(
           launched->program.map,
           std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()),
-          config);
-      for (const std::string& setting : tools.port_values) {
-        const auto [port, value] = board::parse_port_setting(setting);
-        launched->board->inputs().set_constant(port, value);
-      }
-      if (!tools.scenario.empty()) launched->board->inputs().add(board::read_scenario(tools.scenario));
+          board_config(tools));
+      feed_inputs(*launched->board, tools);
       launched->listeners.push_back(std::make_unique<board::ReportFaults>(printer));
       launched->board->add_listener(*launched->listeners.back());
       launched->engine = std::make_unique<debugger::Engine>(*launched->board, launched->program.map);
