@@ -1,7 +1,15 @@
 #include "debugger/dap.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <windows.h>
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -11,12 +19,43 @@
 #include "board/inputs.h"
 #include "debugger/describe.h"
 #include "text/failure.h"
+#include "text/file_identity.h"
 
 namespace basz80::debugger {
 
 using nlohmann::json;
 
 namespace {
+
+// The descriptor calls of the two systems; the editor's pipes are binary on both.
+long read_bytes(int in, char* into, std::size_t size) {
+#ifdef _WIN32
+  return _read(in, into, static_cast<unsigned>(size));
+#else
+  return static_cast<long>(::read(in, into, size));
+#endif
+}
+
+long write_bytes(int out, const char* from, std::size_t size) {
+#ifdef _WIN32
+  return _write(out, from, static_cast<unsigned>(size));
+#else
+  return static_cast<long>(::write(out, from, size));
+#endif
+}
+
+// True when bytes wait on the input, without reading them.
+bool bytes_waiting(int in) {
+#ifdef _WIN32
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(in));
+  DWORD available = 0;
+  if (PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) return available > 0;
+  return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;  // a console or a file
+#else
+  pollfd fd{in, POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0;
+#endif
+}
 
 // The one filter of setExceptionBreakpoints: the board's faults.
 constexpr const char* kFaultFilter = "errori";
@@ -80,7 +119,7 @@ struct DapServer::State {
     const std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     std::size_t written = 0;
     while (written < frame.size()) {
-      const ssize_t n = ::write(out, frame.data() + written, frame.size() - written);
+      const long n = write_bytes(out, frame.data() + written, frame.size() - written);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         done = true;  // the editor is gone
@@ -127,14 +166,13 @@ struct DapServer::State {
   // True when a whole message is buffered or bytes wait on the input.
   bool input_waiting() {
     if (buffer.find("\r\n\r\n") != std::string::npos) return true;
-    pollfd fd{in, POLLIN, 0};
-    return ::poll(&fd, 1, 0) > 0;
+    return bytes_waiting(in);
   }
 
   bool fill() {
     char chunk[65536];
     for (;;) {
-      const ssize_t n = ::read(in, chunk, sizeof chunk);
+      const long n = read_bytes(in, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         input_ended = true;
@@ -321,12 +359,8 @@ struct DapServer::State {
 
   static bool same_file(const std::string& a, const std::string& b) {
     if (a == b) return true;
-    char* ra = ::realpath(a.c_str(), nullptr);
-    char* rb = ::realpath(b.c_str(), nullptr);
-    const bool same = ra != nullptr && rb != nullptr && std::string(ra) == rb;
-    std::free(ra);
-    std::free(rb);
-    return same;
+    const std::optional<FileIdentity> first = identity_of(a);
+    return first && first == identity_of(b);
   }
 
   void set_function_breakpoints(const json& request) {

@@ -136,6 +136,7 @@ int run_dap(const CommandLine& command_line) {
       throw;
     }
   };
+  use_binary_streams();  // the protocol's frames count bytes
   debugger::DapServer dap(0, 1, launcher);
   printer.divert([&dap](const std::string& line) { dap.output(line, "stderr"); });
   const int status = dap.serve();

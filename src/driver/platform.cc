@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "text/console_write.h"
 #include "text/native_file.h"
 
 // The C runtime's own splitting of the UTF-16 command line (msvcrt.dll exports it).
@@ -44,14 +45,7 @@ int ansi_colour(int palette, bool background) {
 #endif
 
 // The console behind a stream, or nullptr when the stream is a file, a pipe or NUL.
-HANDLE console_handle(std::FILE* stream) {
-  const int descriptor = _fileno(stream);
-  if (descriptor < 0) return nullptr;
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
-  DWORD mode = 0;
-  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return nullptr;
-  return handle;
-}
+HANDLE console_handle(std::FILE* stream) { return static_cast<HANDLE>(console_of(stream)); }
 
 // The console settings the run changed, put back when it ends: the console outlives
 // the program and is shared with the shell that started it.

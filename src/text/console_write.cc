@@ -16,9 +16,7 @@ namespace basz80 {
 
 #ifdef _WIN32
 
-namespace {
-
-HANDLE console_of(std::FILE* stream) {
+void* console_of(std::FILE* stream) {
   const int descriptor = _fileno(stream);
   if (descriptor < 0) return nullptr;
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
@@ -26,8 +24,6 @@ HANDLE console_of(std::FILE* stream) {
   if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return nullptr;
   return handle;
 }
-
-}  // namespace
 
 bool write_text(std::FILE* stream, std::string_view text) {
   const HANDLE console = console_of(stream);
@@ -75,6 +71,8 @@ bool write_text(std::FILE* stream, std::string_view text) {
 }
 
 ConsoleLine read_console_line(std::FILE*) { return {}; }
+
+void* console_of(std::FILE*) { return nullptr; }
 
 #endif
 

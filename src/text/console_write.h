@@ -26,4 +26,8 @@ struct ConsoleLine {
 /// returns at once with is_console false.
 ConsoleLine read_console_line(std::FILE* stream);
 
+/// The Windows console handle behind `stream` (a HANDLE), or nullptr when the stream is a
+/// file, a pipe or NUL, and always on POSIX.
+void* console_of(std::FILE* stream);
+
 }  // namespace basz80

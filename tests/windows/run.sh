@@ -282,6 +282,25 @@ against_native board/buttons_scenario "$examples/buttons.bas" "$work/buttons.txt
   --run --time 2 --changes --csv --input buttons.txt --in 3=7 buttons
 check "board: a scenario's run shows outputs" test -s "$work/board/buttons_scenario/windows/out.txt"
 
+echo "== the line debugger: --debug through a pipe, --dap"
+printf 'b 19\nc\ns\nv\nt\nq\n' >"$work/debug_commands.txt"
+against_native debug/semaforo "$examples/semaforo.bas" -- "$work/debug_commands.txt" --debug semaforo
+check "debug: stopped on line 19" grep -q 'semaforo.bas:19' "$work/debug/semaforo/windows/out.txt"
+# The adapter's frames count bytes: its standard output is binary on both systems.
+frame() { printf 'Content-Length: %d\r\n\r\n%s' "${#1}" "$1"; }
+{
+  frame '{"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"basz80"}}'
+  frame '{"seq":2,"type":"request","command":"nonesuch"}'
+  frame '{"seq":3,"type":"request","command":"disconnect"}'
+} >"$work/dap_input.txt"
+d=$(new_case dap/windows)
+(cd "$d" && wine "$exe" --dap <"$work/dap_input.txt" >out.txt 2>err.txt; echo $? >status.txt)
+n=$(new_case dap/native)
+(cd "$n" && "$native" --dap <"$work/dap_input.txt" >out.txt 2>err.txt; echo $? >status.txt)
+same_file "dap: the replies, byte for byte" "$n/out.txt" "$d/out.txt"
+equal "dap: exit status" "$(cat "$n/status.txt")" "$(cat "$d/status.txt")"
+check "dap: an unknown command gets an error reply" grep -q '"success":false' "$d/out.txt"
+
 echo "== no pasmo, told apart from no simulator"
 d=$(new_case alone "$examples/blink.bas")
 cp "$exe" "$d/alone.exe"
