@@ -4,6 +4,7 @@
 //   await basz80.compile(source, options)  -> { status, listing, messages, diagnostics, hex, bin, map }
 //   await basz80.run(source, options)      -> { status, rows, csv, messages, summary }
 //   basz80.live(source, options)           -> { press(port, value), stop(), done }
+//   await basz80.quickFixes(source, { line }) -> the language server's code actions for a line
 //
 // See web/README.md for the options. Every call runs the same code as the command line
 // (`basz80 NAME`, `--hex`, `--run --csv`), so listings, messages and rows are its own.
@@ -302,10 +303,44 @@
     };
   }
 
+  // A string the module made (malloc) and hands over: read, then freed.
+  function takeString(core, pointer) {
+    const text = core.UTF8ToString(pointer);
+    core._free(pointer);
+    return text;
+  }
+
+  // The quick fixes the language server (`basz80 --lsp`, compiled into the module) offers
+  // for the lines options.line to options.last (from 1): its code actions, each
+  // { title, edits: [{ range, newText }], diagnostics }, ranges in UTF-16 columns.
+  function quickFixes(source, options = {}) {
+    const name = options.name || 'programma';
+    const first = options.line || 1;
+    return compilerCore().then((core) => {
+      const asked = JSON.stringify({ name: name + '.bas', text: source, first, last: options.last || first });
+      const actions = JSON.parse(takeString(core, core.ccall('basz80_quick_fixes', 'number', ['string'], [asked])));
+      return actions.map((a) => ({ title: a.title, edits: a.edits || [], diagnostics: a.diagnostics || [] }));
+    });
+  }
+
+  // `edits` (the protocol's text edits) written into `text`: the last first, so that the
+  // earlier ranges still hold.
+  function applyEdits(text, edits) {
+    const starts = [0];
+    for (let i = 0; i < text.length; i++) if (text[i] === '\n') starts.push(i + 1);
+    const offset = (p) => Math.min(text.length, (starts[p.line] === undefined ? text.length : starts[p.line] + p.character));
+    const placed = edits.map((e) => ({ from: offset(e.range.start), to: offset(e.range.end), text: e.newText }));
+    placed.sort((a, b) => b.from - a.from);
+    for (const e of placed) text = text.slice(0, e.from) + e.text + text.slice(e.to);
+    return { text, placed };
+  }
+
   global.basz80 = {
     ready: () => Promise.all([compilerCore(), boardCore()]).then(() => true),
     compile,
     run,
     live,
+    quickFixes,
+    applyEdits,
   };
 })(typeof window !== 'undefined' ? window : globalThis);

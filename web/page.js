@@ -121,10 +121,71 @@
     notes = nextNotes;
   }
 
+  // ---- quick fixes: below a marked line holding the caret, the fixes the language server
+  // offers for it (its code actions, from the module), one button each.
+  const fixBox = $('correzioni');
+  let fixAsked = null;  // the text and the line last asked about
+  const caretLine = () => source.value.slice(0, source.selectionStart).split('\n').length;
+  async function offerFixes() {
+    const line = caretLine();
+    const text = source.value;
+    const key = line + '\n' + text;
+    // Only warnings carry fixes, and they carry their kind: "[-Wvalore]".
+    if (!/\[-W/.test(notes.get(line) || '')) {
+      fixAsked = null;
+      fixBox.hidden = true;
+      return;
+    }
+    if (fixAsked === key) return;
+    fixAsked = key;
+    const fixes = await basz80.quickFixes(text, { name: programName(), line });
+    if (fixAsked !== key) return;  // the text or the caret moved meanwhile
+    fixBox.replaceChildren();
+    if (!fixes.length) {
+      fixBox.hidden = true;
+      return;
+    }
+    const note = document.createElement('div');
+    note.className = 'nota';
+    note.textContent = notes.get(line) || '';
+    fixBox.appendChild(note);
+    for (const fix of fixes) {
+      const button = document.createElement('button');
+      button.className = 'correggi';
+      button.textContent = 'Correggi: ' + fix.title.charAt(0).toLowerCase() + fix.title.slice(1);
+      button.addEventListener('mousedown', (event) => event.preventDefault());  // the caret stays
+      button.addEventListener('click', () => applyFix(text, fix));
+      fixBox.appendChild(button);
+    }
+    fixBox.style.top = (line * 20 + 4) + 'px';
+    fixBox.hidden = false;
+  }
+  // The fix's edits typed into the editor, so that Ctrl+Z takes them back.
+  function applyFix(text, fix) {
+    if (source.value !== text) return;
+    const { text: fixed, placed } = basz80.applyEdits(text, fix.edits);
+    source.focus();
+    let typed = true;
+    for (const edit of placed) {
+      source.setSelectionRange(edit.from, edit.to);
+      typed = typed && document.execCommand(edit.text ? 'insertText' : 'delete', false, edit.text);
+    }
+    if (!typed || source.value !== fixed) {
+      source.value = fixed;
+      changed();
+    }
+    const end = placed.length ? placed[placed.length - 1].from : 0;
+    source.setSelectionRange(end, end);
+    fixBox.hidden = true;
+    fixAsked = null;
+    window.basz80Page.fixesApplied += 1;
+  }
+  for (const event of ['keyup', 'click', 'focus']) source.addEventListener(event, () => offerFixes());
+
   // ---- checking as you type
   let checking = false;
   let again = false;
-  window.basz80Page = { checks: 0, lastCheckMs: 0, lastResult: null, checkLog: [], paintAll };
+  window.basz80Page = { checks: 0, lastCheckMs: 0, lastResult: null, checkLog: [], paintAll, fixesApplied: 0 };
 
   function showDiagnostics(list) {
     const next = new Map();
@@ -163,6 +224,7 @@
     page.lastResult = result;
     page.lastSource = text;
     checking = false;
+    offerFixes();
     if (again) { again = false; check(); }
   }
 
@@ -223,6 +285,7 @@
     for (let i = 0; i < line - 1 && i < lines.length; i++) offset += lines[i].length + 1;
     source.focus();
     source.setSelectionRange(offset, offset + (lines[line - 1] || '').length);
+    offerFixes();
   }
 
   // ---- downloads

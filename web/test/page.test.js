@@ -51,6 +51,43 @@ function nativeRun(name, sourceBytes, args, extraFiles = {}) {
   return out;
 }
 
+// The code actions a real `basz80 --lsp` session answers for line `line` (from 1) of
+// `text`, and the text each one's edits make.
+function nativeCodeActions(text, line) {
+  const uri = 'file:///tmp/prova.bas';
+  const frame = (message) => {
+    const body = Buffer.from(JSON.stringify({ jsonrpc: '2.0', ...message }));
+    return Buffer.concat([Buffer.from('Content-Length: ' + body.length + '\r\n\r\n'), body]);
+  };
+  const input = Buffer.concat([
+    frame({ id: 1, method: 'initialize', params: { capabilities: {} } }),
+    frame({ method: 'initialized', params: {} }),
+    frame({ method: 'textDocument/didOpen', params: { textDocument: { uri, languageId: 'basz80', version: 1, text } } }),
+    frame({ id: 2, method: 'textDocument/codeAction', params: { textDocument: { uri },
+      range: { start: { line: line - 1, character: 0 }, end: { line: line - 1, character: 0 } }, context: { diagnostics: [] } } }),
+    frame({ id: 3, method: 'shutdown' }),
+    frame({ method: 'exit' }),
+  ]);
+  const result = spawnSync(native, ['--lsp'], { input });
+  let out = result.stdout.toString('utf8');
+  const replies = [];
+  for (let m; (m = /^Content-Length: (\d+)\r\n\r\n/.exec(out));) {
+    const body = Buffer.from(out.slice(m[0].length)).subarray(0, Number(m[1])).toString('utf8');
+    replies.push(JSON.parse(body));
+    out = out.slice(m[0].length + body.length);
+  }
+  const actions = replies.find((r) => r.id === 2).result;
+  return actions.map((a) => ({ title: a.title, text: applyTextEdits(text, a.edit.changes[uri]) }));
+}
+// The protocol's edits applied to `text`, the last first (columns in UTF-16 units).
+function applyTextEdits(text, edits) {
+  const lines = text.split('\n');
+  const offset = (p) => lines.slice(0, p.line).reduce((n, l) => n + l.length + 1, 0) + p.character;
+  for (const e of [...edits].sort((a, b) => offset(b.range.start) - offset(a.range.start)))
+    text = text.slice(0, offset(e.range.start)) + e.newText + text.slice(offset(e.range.end));
+  return text;
+}
+
 // A few more: messages with accented letters, a source in an old code page whose bytes are
 // not UTF-8, quoted control bytes, a mistake that ends the run.
 const extraSources = [
@@ -70,7 +107,10 @@ function sources() {
 }
 
 const results = [];
+// BASZ80_WEB_ONLY=REGEX runs only the tests whose names match.
+const only = process.env.BASZ80_WEB_ONLY ? new RegExp(process.env.BASZ80_WEB_ONLY) : null;
 async function test(name, body) {
+  if (only && !only.test(name)) return;
   const started = Date.now();
   try {
     await body();
@@ -313,6 +353,46 @@ async function main() {
       figures.checkAfterLastKeyMs = timing.delay;
       figures.check1000LinesMs = timing.check;
       figures.compile1000LinesMs = timing.compile;
+    });
+
+    await test('a quick fix clicked on a marked line writes what the language server\'s code action writes', async () => {
+      const program = 'rambottom 49152\nramtop 65535\nstatic led=1\ndeclare stato\nstart\nstato = 0\nciclo:\n' +
+        '  ouput #led, stato\nstato += 1\noutput #1, c\ngoto ciclo\n';
+      // One line per shape of fix: a word, a statement, a line before, a name on every line.
+      const cases = [[program, 8], [program, 9], [program, 10], ['static de=5\nstart\noutput #de, 1\nasm\nld de,0\nendasm\nend\n', 1]];
+      for (const [text, line] of cases) {
+        const expected = nativeCodeActions(text, line);
+        assert.strictEqual(expected.length, 1, 'the server offers one fix on line ' + line);
+        await page.evaluate((text) => {
+          const s = document.getElementById('sorgente');
+          s.value = text;
+          s.dispatchEvent(new Event('input'));
+          document.getElementById('nome').value = 'prova';
+        }, text);
+        await page.waitForFunction((text) => window.basz80Page.lastSource === text, {}, text);
+        // The caret on the line, as a click puts it.
+        await page.evaluate((line) => {
+          const s = document.getElementById('sorgente');
+          const at = s.value.split('\n').slice(0, line - 1).join('\n').length + (line > 1 ? 1 : 0);
+          s.focus();
+          s.setSelectionRange(at + 1, at + 1);
+          s.dispatchEvent(new Event('click'));
+        }, line);
+        await page.waitForSelector('#correzioni:not([hidden]) .correggi', { timeout: 10000 });
+        const button = await page.$eval('#correzioni .correggi', (b) => b.textContent);
+        assert.strictEqual(button, 'Correggi: ' + expected[0].title.charAt(0).toLowerCase() + expected[0].title.slice(1));
+        await page.click('#correzioni .correggi');
+        const fixed = await page.evaluate(() => document.getElementById('sorgente').value);
+        assert.strictEqual(fixed, expected[0].text, 'line ' + line);
+        assert.notStrictEqual(fixed, text);
+        // Ctrl+Z takes the fix back, one edit at a time.
+        for (let i = 0; i < 4 && await page.evaluate(() => document.getElementById('sorgente').value) !== text; i++) {
+          await page.keyboard.down('Control');
+          await page.keyboard.press('z');
+          await page.keyboard.up('Control');
+        }
+        assert.strictEqual(await page.evaluate(() => document.getElementById('sorgente').value), text, 'undo, line ' + line);
+      }
     });
 
     await test('the share link reopens the same program', async () => {
