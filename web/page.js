@@ -278,6 +278,7 @@
   source.addEventListener('scroll', () => { colours.scrollLeft = source.scrollLeft; });
   nameField.addEventListener('change', changed);
   source.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') fixBox.hidden = true;
     if (event.key === 'Enter' && event.ctrlKey) {
       event.preventDefault();
       $('avvia').click();
