@@ -26,7 +26,8 @@ fi
 emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DBASZ80_TESTS=OFF \
   -DBASZ80_PASMO_SOURCE="$pasmo" \
   -DBASZ80_BOARD_Z80EX_INCLUDE_DIR="$cache/z80ex/include" \
-  -DBASZ80_BOARD_Z80EX_LIBRARY="$cache/z80ex/lib/libz80ex.a" >/dev/null
+  -DBASZ80_BOARD_Z80EX_LIBRARY="$cache/z80ex/lib/libz80ex.a" \
+  -DBASZ80_DEBUGGER_DASM_LIBRARY="$cache/z80ex/lib/libz80ex_dasm.a" >/dev/null
 cmake --build "$out/cmake" --target basz80web -j4
 
 site=$out/site

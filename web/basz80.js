@@ -4,6 +4,8 @@
 //   await basz80.compile(source, options)  -> { status, listing, messages, diagnostics, hex, bin, map }
 //   await basz80.run(source, options)      -> { status, rows, csv, messages, summary }
 //   basz80.live(source, options)           -> { press(port, value), stop(), done }
+//   await basz80.quickFixes(source, { line }) -> the language server's code actions for a line
+//   await basz80.debug(source, options)    -> a session of the line debugger: go(goal), pause(), ...
 //
 // See web/README.md for the options. Every call runs the same code as the command line
 // (`basz80 NAME`, `--hex`, `--run --csv`), so listings, messages and rows are its own.
@@ -302,10 +304,128 @@
     };
   }
 
+  // A string the module made (malloc) and hands over: read, then freed.
+  function takeString(core, pointer) {
+    const text = core.UTF8ToString(pointer);
+    core._free(pointer);
+    return text;
+  }
+
+  // The quick fixes the language server (`basz80 --lsp`, compiled into the module) offers
+  // for the lines options.line to options.last (from 1): its code actions, each
+  // { title, edits: [{ range, newText }], diagnostics }, ranges in UTF-16 columns.
+  function quickFixes(source, options = {}) {
+    const name = options.name || 'programma';
+    const first = options.line || 1;
+    return compilerCore().then((core) => {
+      const asked = JSON.stringify({ name: name + '.bas', text: source, first, last: options.last || first });
+      const actions = JSON.parse(takeString(core, core.ccall('basz80_quick_fixes', 'number', ['string'], [asked])));
+      return actions.map((a) => ({ title: a.title, edits: a.edits || [], diagnostics: a.diagnostics || [] }));
+    });
+  }
+
+  // `edits` (the protocol's text edits) written into `text`: the last first, so that the
+  // earlier ranges still hold.
+  function applyEdits(text, edits) {
+    const starts = [0];
+    for (let i = 0; i < text.length; i++) if (text[i] === '\n') starts.push(i + 1);
+    const offset = (p) => Math.min(text.length, (starts[p.line] === undefined ? text.length : starts[p.line] + p.character));
+    const placed = edits.map((e) => ({ from: offset(e.range.start), to: offset(e.range.end), text: e.newText }));
+    placed.sort((a, b) => b.from - a.from);
+    for (const e of placed) text = text.slice(0, e.from) + e.text + text.slice(e.to);
+    return { text, placed };
+  }
+
+  // A debugging session on the board instance, as `basz80 --debug`: stopped before the
+  // first instruction. Options: those of run() (clock, time, inputs, scenario) and speed
+  // (as live()). Resolves to { ok, state, messages, diagnostics, go(goal), pause(),
+  // breakpoints(lines), press(port, value), close() }, or { ok: false, ... } when the
+  // program does not get to the board. go('over' | 'into' | 'out' | 'proceed') resolves
+  // to the state at the next stop: { stop: { reason, line, tstates, text, changed, ended,
+  // summary }, line, tstates, seconds, time, variables, ports, read, frames, breakpoints }.
+  // options.onSlice(state) is told the state between slices of a run (the LEDs, the time).
+  function debug(source, options = {}) {
+    const name = options.name || 'programma';
+    return boardCore().then((core) => {
+      if (core.running) throw new Error('il simulatore sta già eseguendo un programma');
+      clearFolder(core);
+      const files = { [name + '.bas']: source };
+      const args = boardArguments(options, name, files).concat(['--', name]);
+      for (const [file, bytes] of Object.entries(files)) core.FS.writeFile(folder + '/' + file, bytesOf(bytes));
+      core.streams.err.clear();
+      const messages = () => {
+        core._fflush(0);
+        const text = decode(core.streams.err.take());
+        core.streams.err.clear();
+        return { messages: text, diagnostics: text.split('\n').map((l) => parseMessage(l, name)).filter(Boolean) };
+      };
+      const handle = core.ccall('basz80_debug_open', 'number', ['string'], [args.join('\n')]);
+      if (!handle) return { ok: false, status: 1, ...messages() };
+      core.running = true;
+      let closed = false;
+      let pauseAsked = false;
+      let presses = [];
+      const call = (request) => {
+        if (closed) throw new Error('sessione di debug chiusa');
+        if (presses.length) {
+          request.press = presses;
+          presses = [];
+        }
+        const state = JSON.parse(takeString(core, core.ccall('basz80_debug', 'number', ['number', 'string'], [handle, JSON.stringify(request)])));
+        if (state.error) throw new Error(state.error);
+        return Object.assign(state, messages());
+      };
+      const pauseFor = (ms) => new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
+      let going = null;
+      const session = {
+        ok: true,
+        state: call({}),
+        breakpoints: (lines) => (session.state = call({ breakpoints: lines })),
+        press(port, value) {
+          presses.push([port & 255, value & 255]);
+        },
+        go(goal) {
+          if (going) return going;
+          pauseAsked = false;
+          const run = (async () => {
+            let state = call({ go: goal, speed: options.speed === undefined ? 1 : options.speed });
+            while (state.running && !closed) {
+              if (options.onSlice) options.onSlice(state);
+              await pauseFor(state.wait);
+              if (closed) break;
+              state = call(pauseAsked ? { pause: true } : { resume: true });
+            }
+            return (session.state = state);
+          })();
+          going = run.finally(() => {
+            going = null;
+          });
+          return going;
+        },
+        pause() {
+          pauseAsked = true;
+          return going || Promise.resolve(session.state);
+        },
+        close() {
+          if (closed) return;
+          closed = true;
+          core.ccall('basz80_debug_close', null, ['number'], [handle]);
+          core.running = false;
+        },
+      };
+      session.messages = session.state.messages;
+      session.diagnostics = session.state.diagnostics;
+      return session;
+    });
+  }
+
   global.basz80 = {
     ready: () => Promise.all([compilerCore(), boardCore()]).then(() => true),
     compile,
     run,
     live,
+    quickFixes,
+    applyEdits,
+    debug,
   };
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -41,6 +41,8 @@
   // lines it touched (and those after it whose asm state it changed), so that a long
   // program stays quick to edit.
   let marks = new Map();  // line -> 'warning' | 'error'
+  const breakpoints = new Set();  // the lines with a breakpoint (where the debugger put them)
+  let currentLine = 0;            // the line the debugger stopped at; 0 when none
   let painted = [];       // the lines as last painted
   let asmAfter = [];      // asmAfter[i]: line i + 1 begins inside an asm block
   const lineElement = (html) => {
@@ -87,11 +89,23 @@
     while (numbers.children.length > lines.length) numbers.lastChild.remove();
     source.style.height = (lines.length * 20 + 12) + 'px';
     // Lines moved: the marks go back on the lines they name.
-    for (const marked of colours.querySelectorAll('.riga-errore, .riga-avviso')) marked.className = '';
-    for (const marked of numbers.querySelectorAll('.errore, .avviso')) marked.className = '';
+    for (const marked of colours.querySelectorAll('.riga-errore, .riga-avviso')) marked.classList.remove('riga-errore', 'riga-avviso');
+    for (const marked of numbers.querySelectorAll('.errore, .avviso')) marked.classList.remove('errore', 'avviso');
     const shown = marks;
     marks = new Map();
     applyMarks(shown);
+    showDebugMarks();
+  }
+  // The breakpoints in the gutter and the debugger's line.
+  function showDebugMarks() {
+    for (const n of numbers.querySelectorAll('.arresto')) n.classList.remove('arresto');
+    for (const line of breakpoints) if (numbers.children[line - 1]) numbers.children[line - 1].classList.add('arresto');
+    for (const e of colours.querySelectorAll('.riga-corrente')) e.classList.remove('riga-corrente');
+    for (const n of numbers.querySelectorAll('.corrente')) n.classList.remove('corrente');
+    if (currentLine > 0 && numbers.children[currentLine - 1]) {
+      numbers.children[currentLine - 1].classList.add('corrente');
+      if (colours.children[currentLine - 1]) colours.children[currentLine - 1].classList.add('riga-corrente');
+    }
   }
   // For the tests: the colours painted from nothing, to compare with the repaints.
   function paintAll() {
@@ -121,10 +135,71 @@
     notes = nextNotes;
   }
 
+  // ---- quick fixes: below a marked line holding the caret, the fixes the language server
+  // offers for it (its code actions, from the module), one button each.
+  const fixBox = $('correzioni');
+  let fixAsked = null;  // the text and the line last asked about
+  const caretLine = () => source.value.slice(0, source.selectionStart).split('\n').length;
+  async function offerFixes() {
+    const line = caretLine();
+    const text = source.value;
+    const key = line + '\n' + text;
+    // Only warnings carry fixes, and they carry their kind: "[-Wvalore]".
+    if (!/\[-W/.test(notes.get(line) || '')) {
+      fixAsked = null;
+      fixBox.hidden = true;
+      return;
+    }
+    if (fixAsked === key) return;
+    fixAsked = key;
+    const fixes = await basz80.quickFixes(text, { name: programName(), line });
+    if (fixAsked !== key) return;  // the text or the caret moved meanwhile
+    fixBox.replaceChildren();
+    if (!fixes.length) {
+      fixBox.hidden = true;
+      return;
+    }
+    const note = document.createElement('div');
+    note.className = 'nota';
+    note.textContent = notes.get(line) || '';
+    fixBox.appendChild(note);
+    for (const fix of fixes) {
+      const button = document.createElement('button');
+      button.className = 'correggi';
+      button.textContent = 'Correggi: ' + fix.title.charAt(0).toLowerCase() + fix.title.slice(1);
+      button.addEventListener('mousedown', (event) => event.preventDefault());  // the caret stays
+      button.addEventListener('click', () => applyFix(text, fix));
+      fixBox.appendChild(button);
+    }
+    fixBox.style.top = (line * 20 + 4) + 'px';
+    fixBox.hidden = false;
+  }
+  // The fix's edits typed into the editor, so that Ctrl+Z takes them back.
+  function applyFix(text, fix) {
+    if (source.value !== text) return;
+    const { text: fixed, placed } = basz80.applyEdits(text, fix.edits);
+    source.focus();
+    let typed = true;
+    for (const edit of placed) {
+      source.setSelectionRange(edit.from, edit.to);
+      typed = typed && document.execCommand(edit.text ? 'insertText' : 'delete', false, edit.text);
+    }
+    if (!typed || source.value !== fixed) {
+      source.value = fixed;
+      changed();
+    }
+    const end = placed.length ? placed[placed.length - 1].from : 0;
+    source.setSelectionRange(end, end);
+    fixBox.hidden = true;
+    fixAsked = null;
+    window.basz80Page.fixesApplied += 1;
+  }
+  for (const event of ['keyup', 'click', 'focus']) source.addEventListener(event, () => offerFixes());
+
   // ---- checking as you type
   let checking = false;
   let again = false;
-  window.basz80Page = { checks: 0, lastCheckMs: 0, lastResult: null, checkLog: [], paintAll };
+  window.basz80Page = { checks: 0, lastCheckMs: 0, lastResult: null, checkLog: [], paintAll, fixesApplied: 0 };
 
   function showDiagnostics(list) {
     const next = new Map();
@@ -163,6 +238,7 @@
     page.lastResult = result;
     page.lastSource = text;
     checking = false;
+    offerFixes();
     if (again) { again = false; check(); }
   }
 
@@ -189,6 +265,8 @@
   }
 
   function changed() {
+    // The session runs the program as it was: an edit closes it.
+    if (debugging) debugClose('il programma è cambiato: debug chiuso');
     paint();
     try {
       localStorage.setItem(storageKey, source.value);
@@ -200,6 +278,7 @@
   source.addEventListener('scroll', () => { colours.scrollLeft = source.scrollLeft; });
   nameField.addEventListener('change', changed);
   source.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') fixBox.hidden = true;
     if (event.key === 'Enter' && event.ctrlKey) {
       event.preventDefault();
       $('avvia').click();
@@ -223,6 +302,7 @@
     for (let i = 0; i < line - 1 && i < lines.length; i++) offset += lines[i].length + 1;
     source.focus();
     source.setSelectionRange(offset, offset + (lines[line - 1] || '').length);
+    offerFixes();
   }
 
   // ---- downloads
@@ -364,6 +444,7 @@
     inputValues.set(port, value);
     showValue(cell.closest('.porta'), value, 'bit');
     if (running) running.press(port, value);
+    if (debugging) debugging.press(port, value);
   });
 
   $('avvia').addEventListener('click', async () => {
@@ -419,6 +500,135 @@
     $('ferma').disabled = true;
   });
   $('ferma').addEventListener('click', () => { if (running) running.stop(); });
+
+  // ---- the line debugger: the engine of --debug in the module, one slice of the run a call
+  const editor = $('editor');
+  let debugging = null;  // the session
+  let debugBusy = false;
+  let debugFaults = [];
+  const debugButtons = ['passo', 'entra', 'esci', 'continua', 'ferma-debug', 'termina'];
+  window.basz80Page.debugLog = [];
+
+  numbers.addEventListener('click', (event) => {
+    const line = Number(event.target.dataset.riga);
+    if (!line) return;
+    if (breakpoints.has(line)) breakpoints.delete(line);
+    else breakpoints.add(line);
+    if (debugging) takeBreakpoints(debugging.breakpoints([...breakpoints]));
+    showDebugMarks();
+  });
+  // The breakpoints where the session put them: a line without code gives the next one.
+  function takeBreakpoints(state) {
+    breakpoints.clear();
+    for (const b of state.breakpoints) breakpoints.add(b.line);
+  }
+
+  function tableRows(table, rows) {
+    const body = table.tBodies[0];
+    body.replaceChildren();
+    for (const { cells, changed } of rows) {
+      const row = body.insertRow();
+      if (changed) row.className = 'cambiata';
+      for (const text of cells) row.insertCell().textContent = text;
+    }
+  }
+  const byteText = (value) => value + ' (' + value.toString(16).toUpperCase().padStart(2, '0') + 'h)';
+
+  function showDebugState(state) {
+    $('debug').hidden = false;
+    $('tempo-debug').textContent = 'tempo ' + state.time;
+    clockText.textContent = state.seconds;
+    const changed = new Set(state.stop ? state.stop.changed.map((c) => c.name) : []);
+    tableRows($('variabili'), state.variables.length ? state.variables.map((v) => ({ cells: [v.name, byteText(v.value)], changed: changed.has(v.name) }))
+      : [{ cells: ['il programma non ha variabili'] }]);
+    tableRows($('porte-debug'), state.ports.length ? state.ports.map((p) => ({ cells: ['porta ' + p.port, byteText(p.value)] }))
+      : [{ cells: ['nessuna porta scritta'] }]);
+    for (const p of state.ports) showValue(portRow(outputs, p.port, 'led'), p.value, 'led');
+    for (const port of state.read) if (!inputs.querySelector('[data-porta="' + port + '"]')) showValue(portRow(inputs, port, 'bit'), inputValues.get(port) || 0, 'bit');
+    if (state.diagnostics.length) {
+      debugFaults = debugFaults.concat(state.diagnostics);
+      showDiagnostics(debugFaults);
+    }
+    if (!state.stop) {
+      $('fermata').textContent = 'in esecuzione…';
+      return;
+    }
+    $('fermata').textContent = state.stop.text + (state.stop.summary ? state.stop.summary + '\n' : '');
+    currentLine = state.stop.line;
+    showDebugMarks();
+    // The line in sight.
+    const top = (currentLine - 1) * 20;
+    if (top < editor.scrollTop || top > editor.scrollTop + editor.clientHeight - 40) editor.scrollTop = Math.max(0, top - editor.clientHeight / 2);
+    status.textContent = state.stop.ended ? 'debug: ' + (state.stop.summary || 'programma terminato') : 'debug: fermo alla riga ' + currentLine;
+  }
+
+  function debugControls(state) {
+    const on = !!debugging;
+    const ended = state ? state.ended : false;
+    $('passo').disabled = $('entra').disabled = $('continua').disabled = debugBusy || ended;
+    $('esci').disabled = debugBusy || ended || !state || state.frames.length < 2;
+    $('ferma-debug').disabled = !debugBusy;
+    $('termina').disabled = !on;
+    $('avvia').disabled = on || !!running;
+  }
+
+  async function debugOpen() {
+    if (running) return null;
+    outputs.innerHTML = '';
+    $('grafico').innerHTML = '';
+    $('riepilogo').textContent = '';
+    debugFaults = [];
+    const session = await basz80.debug(source.value, {
+      name: programName(),
+      clock: Number($('clock').value) || 4,
+      time: Number($('durata').value) || 10,
+      speed: Number($('velocita').value),
+      onSlice: showDebugState,
+    });
+    if (!session.ok) {
+      showDiagnostics(session.diagnostics);
+      status.textContent = 'il programma non va sulla scheda: ' + ((session.diagnostics.at(-1) || {}).text || 'errore');
+      return null;
+    }
+    debugging = session;
+    for (const [port, value] of inputValues) session.press(port, value);
+    takeBreakpoints(session.breakpoints([...breakpoints]));
+    showDebugState(session.state);
+    debugControls(session.state);
+    return session;
+  }
+
+  async function debugGo(goal) {
+    if (debugBusy) return;
+    debugBusy = true;
+    try {
+      // The first Passo or Entra opens the session: its stop is the program's start.
+      if (!debugging && (!(await debugOpen()) || goal !== 'proceed')) return;
+      debugControls(debugging.state);
+      const started = performance.now();
+      const state = await debugging.go(goal);
+      window.basz80Page.debugLog.push({ goal, ms: performance.now() - started, line: state.line, tstates: state.tstates });
+      if (debugging) showDebugState(state);
+    } finally {
+      debugBusy = false;
+      debugControls(debugging && debugging.state);
+    }
+  }
+  function debugClose(note) {
+    if (!debugging) return;
+    debugging.close();
+    debugging = null;
+    currentLine = 0;
+    showDebugMarks();
+    if (note) status.textContent = note;
+    debugControls(null);
+  }
+  $('passo').addEventListener('click', () => debugGo('over'));
+  $('entra').addEventListener('click', () => debugGo('into'));
+  $('esci').addEventListener('click', () => debugGo('out'));
+  $('continua').addEventListener('click', () => debugGo('proceed'));
+  $('ferma-debug').addEventListener('click', () => { if (debugging) debugging.pause(); });
+  $('termina').addEventListener('click', () => debugClose('debug chiuso'));
 
   // ---- start: the shared link first, else what the browser kept, else an example
   async function start() {

@@ -79,18 +79,20 @@ std::vector<Diagnostic> layout(std::string_view text, const std::string& name, c
 
 }  // namespace
 
-int run_language_server(const CommandLine& command_line) {
-  use_binary_streams();
-  const Options options = command_line.options;
+lsp::Checker language_checker(const Options& options, const profiles::BoardProfile* board) {
   lsp::Checker checker;
   checker.compile = [options](std::string_view text, const std::string& name) {
     return compile(text, name, options);
   };
-  const profiles::BoardProfile* board = command_line.tools.board;
   checker.layout = [options, board](std::string_view text, const std::string& name) {
     return layout(text, name, options, board);
   };
-  lsp::Server server(std::move(checker), BASZ80_VERSION);
+  return checker;
+}
+
+int run_language_server(const CommandLine& command_line) {
+  use_binary_streams();
+  lsp::Server server(language_checker(command_line.options, command_line.tools.board), BASZ80_VERSION);
   return lsp::serve(stdin, stdout, server);
 }
 

@@ -3,8 +3,13 @@
 #pragma once
 
 #include "driver/command_line.h"
+#include "lsp/server.h"
 
 namespace basz80 {
+
+/// The compiler as the language server checks a document with `options`, and the memory
+/// layout of the way to `board` (null: the default one). The page's quick fixes use it too.
+lsp::Checker language_checker(const Options& options, const profiles::BoardProfile* board);
 
 /// Serves until the editor ends the session; returns the exit status.
 int run_language_server(const CommandLine& command_line);

@@ -51,6 +51,59 @@ function nativeRun(name, sourceBytes, args, extraFiles = {}) {
   return out;
 }
 
+// `basz80 --debug NAME` with `commands` on standard input (one a line), LEDs as digits:
+// what it prints after each command, by command.
+function nativeDebug(name, bytes, commands) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'basz80-web-'));
+  fs.writeFileSync(path.join(dir, name + '.bas'), bytes);
+  const result = spawnSync(native, ['--debug', '--', name], { cwd: dir, input: commands.join('\n') + '\n',
+    env: { ...process.env, LANG: 'C.UTF-8', NO_COLOR: '1' } });
+  fs.rmSync(dir, { recursive: true, force: true });
+  // Each command is echoed after the prompt: "(basz80) COMMAND\n", then its output.
+  const parts = result.stdout.toString('utf8').split(/^\(basz80\) (.*)\n/m);
+  const answers = [{ command: '', text: parts[0] }];
+  for (let i = 1; i + 1 < parts.length; i += 2) answers.push({ command: parts[i], text: parts[i + 1] });
+  return answers;
+}
+const cyclesOf = (text) => Number(/tempo [\d.]+ s, (\d+) cicli/.exec(text)[1]);
+
+// The code actions a real `basz80 --lsp` session answers for line `line` (from 1) of
+// `text`, and the text each one's edits make.
+function nativeCodeActions(text, line) {
+  const uri = 'file:///tmp/prova.bas';
+  const frame = (message) => {
+    const body = Buffer.from(JSON.stringify({ jsonrpc: '2.0', ...message }));
+    return Buffer.concat([Buffer.from('Content-Length: ' + body.length + '\r\n\r\n'), body]);
+  };
+  const input = Buffer.concat([
+    frame({ id: 1, method: 'initialize', params: { capabilities: {} } }),
+    frame({ method: 'initialized', params: {} }),
+    frame({ method: 'textDocument/didOpen', params: { textDocument: { uri, languageId: 'basz80', version: 1, text } } }),
+    frame({ id: 2, method: 'textDocument/codeAction', params: { textDocument: { uri },
+      range: { start: { line: line - 1, character: 0 }, end: { line: line - 1, character: 0 } }, context: { diagnostics: [] } } }),
+    frame({ id: 3, method: 'shutdown' }),
+    frame({ method: 'exit' }),
+  ]);
+  const result = spawnSync(native, ['--lsp'], { input });
+  let out = result.stdout.toString('utf8');
+  const replies = [];
+  for (let m; (m = /^Content-Length: (\d+)\r\n\r\n/.exec(out));) {
+    const body = Buffer.from(out.slice(m[0].length)).subarray(0, Number(m[1])).toString('utf8');
+    replies.push(JSON.parse(body));
+    out = out.slice(m[0].length + body.length);
+  }
+  const actions = replies.find((r) => r.id === 2).result;
+  return actions.map((a) => ({ title: a.title, text: applyTextEdits(text, a.edit.changes[uri]) }));
+}
+// The protocol's edits applied to `text`, the last first (columns in UTF-16 units).
+function applyTextEdits(text, edits) {
+  const lines = text.split('\n');
+  const offset = (p) => lines.slice(0, p.line).reduce((n, l) => n + l.length + 1, 0) + p.character;
+  for (const e of [...edits].sort((a, b) => offset(b.range.start) - offset(a.range.start)))
+    text = text.slice(0, offset(e.range.start)) + e.newText + text.slice(offset(e.range.end));
+  return text;
+}
+
 // A few more: messages with accented letters, a source in an old code page whose bytes are
 // not UTF-8, quoted control bytes, a mistake that ends the run.
 const extraSources = [
@@ -70,7 +123,10 @@ function sources() {
 }
 
 const results = [];
+// BASZ80_WEB_ONLY=REGEX runs only the tests whose names match.
+const only = process.env.BASZ80_WEB_ONLY ? new RegExp(process.env.BASZ80_WEB_ONLY) : null;
 async function test(name, body) {
+  if (only && !only.test(name)) return;
   const started = Date.now();
   try {
     await body();
@@ -313,6 +369,169 @@ async function main() {
       figures.checkAfterLastKeyMs = timing.delay;
       figures.check1000LinesMs = timing.check;
       figures.compile1000LinesMs = timing.compile;
+    });
+
+    await test('a quick fix clicked on a marked line writes what the language server\'s code action writes', async () => {
+      const program = 'rambottom 49152\nramtop 65535\nstatic led=1\ndeclare stato\nstart\nstato = 0\nciclo:\n' +
+        '  ouput #led, stato\nstato += 1\noutput #1, c\ngoto ciclo\n';
+      // One line per shape of fix: a word, a statement, a line before, a name on every line.
+      const cases = [[program, 8], [program, 9], [program, 10], ['static de=5\nstart\noutput #de, 1\nasm\nld de,0\nendasm\nend\n', 1]];
+      for (const [text, line] of cases) {
+        const expected = nativeCodeActions(text, line);
+        assert.strictEqual(expected.length, 1, 'the server offers one fix on line ' + line);
+        await page.evaluate((text) => {
+          const s = document.getElementById('sorgente');
+          s.value = text;
+          s.dispatchEvent(new Event('input'));
+          document.getElementById('nome').value = 'prova';
+        }, text);
+        await page.waitForFunction((text) => window.basz80Page.lastSource === text, {}, text);
+        // The caret on the line, as a click puts it.
+        await page.evaluate((line) => {
+          const s = document.getElementById('sorgente');
+          const at = s.value.split('\n').slice(0, line - 1).join('\n').length + (line > 1 ? 1 : 0);
+          s.focus();
+          s.setSelectionRange(at + 1, at + 1);
+          s.dispatchEvent(new Event('click'));
+        }, line);
+        await page.waitForSelector('#correzioni:not([hidden]) .correggi', { timeout: 10000 });
+        const button = await page.$eval('#correzioni .correggi', (b) => b.textContent);
+        assert.strictEqual(button, 'Correggi: ' + expected[0].title.charAt(0).toLowerCase() + expected[0].title.slice(1));
+        await page.click('#correzioni .correggi');
+        const fixed = await page.evaluate(() => document.getElementById('sorgente').value);
+        assert.strictEqual(fixed, expected[0].text, 'line ' + line);
+        assert.notStrictEqual(fixed, text);
+        // Ctrl+Z takes the fix back, one edit at a time.
+        for (let i = 0; i < 4 && await page.evaluate(() => document.getElementById('sorgente').value) !== text; i++) {
+          await page.keyboard.down('Control');
+          await page.keyboard.press('z');
+          await page.keyboard.up('Control');
+        }
+        assert.strictEqual(await page.evaluate(() => document.getElementById('sorgente').value), text, 'undo, line ' + line);
+      }
+    });
+
+    // The page's debugger: `basz80 --debug`'s engine in the module, driven by its buttons.
+    const debugDone = () => page.waitForFunction(() => !document.getElementById('continua').disabled || document.getElementById('ferma-debug').disabled && document.getElementById('fermata').textContent !== 'in esecuzione…', { timeout: 30000 });
+    const clickAndStop = async (button) => {
+      const before = await page.evaluate(() => window.basz80Page.debugLog.length);
+      await page.click(button);
+      await page.waitForFunction((n) => window.basz80Page.debugLog.length > n || document.getElementById('fermata').textContent.includes('inizio del programma') && !document.getElementById('termina').disabled, { timeout: 30000 }, before);
+      await debugDone();
+      return page.evaluate(() => ({ stop: document.getElementById('fermata').textContent, time: document.getElementById('tempo-debug').textContent,
+        current: [...document.querySelectorAll('#numeri .corrente')].map((n) => Number(n.dataset.riga)),
+        highlighted: [...document.getElementById('colori').children].findIndex((c) => c.classList.contains('riga-corrente')) + 1,
+        breakpoints: [...document.querySelectorAll('#numeri .arresto')].map((n) => Number(n.dataset.riga)),
+        variables: [...document.querySelectorAll('#variabili tbody tr')].map((r) => [...r.cells].map((c) => c.textContent)),
+        ports: [...document.querySelectorAll('#porte-debug tbody tr')].map((r) => [...r.cells].map((c) => c.textContent)) }));
+    };
+
+    await test('the debugger: a breakpoint on semaforo\'s yellow light stops there, as --debug does, with the variables', async () => {
+      const bytes = fs.readFileSync(path.join(root, 'examples', 'semaforo.bas'));
+      const expected = nativeDebug('semaforo', bytes, ['b 38', 'c', 'v', 'p', 's', 's', 'q']);
+      await page.evaluate(() => { document.getElementById('esempi').value = 'semaforo'; document.getElementById('esempi').dispatchEvent(new Event('change')); });
+      await page.select('#velocita', '0');
+      // Line 38 opens the sub and has no code: the breakpoint goes on to 39, luce = giallo.
+      await page.click('#numeri div[data-riga="38"]');
+      const shown = await clickAndStop('#continua');
+      assert.match(expected[2].text, /^semaforo.bas:39  luce = giallo\n/);
+      assert.strictEqual(shown.stop, expected[2].text.replace(/\n$/, '') + '\n');
+      assert.deepStrictEqual(shown.breakpoints, [39]);
+      assert.deepStrictEqual(shown.current, [39]);
+      assert.strictEqual(shown.highlighted, 39);
+      // Past the editor's first screen the colours go on (the text itself is drawn there).
+      assert.ok(await page.evaluate(() => document.getElementById('colori').offsetHeight >= document.getElementById('sorgente').offsetHeight));
+      assert.strictEqual(shown.time, expected[2].text.split('\n')[2].trim());
+      // The variables and the ports as v and p list them.
+      const listed = (text) => text.trim().split('\n').map((l) => /^\s*(.+?)\s*[=:] (\d+) /.exec(l)).map((m) => [m[1], Number(m[2])]);
+      assert.deepStrictEqual(shown.variables.map(([name, value]) => [name, parseInt(value, 10)]), listed(expected[3].text));
+      assert.deepStrictEqual(shown.ports.map(([name, value]) => [name, parseInt(value, 10)]), listed(expected[4].text));
+      assert.ok(shown.variables.length >= 4);
+      // Two steps over, the lines and times of s.
+      for (const answer of expected.slice(5, 7)) {
+        const step = await clickAndStop('#passo');
+        assert.strictEqual(step.stop, answer.text);
+      }
+      await page.click('#termina');
+    });
+
+    await test('the debugger: Entra goes into a sub and Esci back after its gosub, as e and r do', async () => {
+      const bytes = fs.readFileSync(path.join(root, 'examples', 'semaforo.bas'));
+      const buttons = [['#entra', 'e'], ['#entra', 'e'], ['#entra', 'e'], ['#entra', 'e'], ['#esci', 'r'], ['#passo', 's'], ['#entra', 'e'], ['#entra', 'e'], ['#entra', 'e'], ['#esci', 'r']];
+      const expected = nativeDebug('semaforo', bytes, buttons.map((b) => b[1]).concat(['w', 'q']));
+      await page.evaluate(() => { document.getElementById('esempi').value = 'semaforo'; document.getElementById('esempi').dispatchEvent(new Event('change')); });
+      await page.evaluate(() => { for (const n of document.querySelectorAll('#numeri .arresto')) n.click(); });
+      await clickAndStop('#passo');  // opens the session at the start
+      for (let i = 0; i < buttons.length; i++) {
+        const shown = await clickAndStop(buttons[i][0]);
+        assert.strictEqual(shown.stop, expected[i + 1].text, buttons[i][0] + ' ' + i);
+      }
+      await page.click('#termina');
+    });
+
+    await test('the debugger: Continua runs at the clock\'s speed with the LEDs lit, and Ferma stops it where it is', async () => {
+      const program = 'rambottom 32768\nramtop 65535\ndeclare x\nstart\nciclo:\nx = x + 1\noutput #1, x\nwait 1\ngoto ciclo\n';
+      await page.evaluate((text) => {
+        const s = document.getElementById('sorgente');
+        s.value = text;
+        s.dispatchEvent(new Event('input'));
+        document.getElementById('nome').value = 'ciclo';
+      }, program);
+      await page.select('#velocita', '1');
+      await page.click('#continua');
+      await page.waitForFunction(() => document.getElementById('fermata').textContent === 'in esecuzione…' && parseFloat(document.getElementById('tempo').textContent) > 0.2, { timeout: 20000 });
+      const lit = await page.evaluate(() => document.querySelectorAll('#uscite .led').length);
+      await page.click('#ferma-debug');
+      await debugDone();
+      const stop = await page.evaluate(() => ({ text: document.getElementById('fermata').textContent, line: Number(document.querySelector('#numeri .corrente').dataset.riga),
+        log: window.basz80Page.debugLog.at(-1) }));
+      assert.strictEqual(lit, 8, 'the LEDs of port 1 while it runs');
+      assert.match(stop.text, /^ciclo\.bas:\d+  .*\n  fermato a richiesta\n  tempo /);
+      assert.ok([6, 7, 8, 9].includes(stop.line), 'on a line of the loop: ' + stop.line);
+      assert.ok(stop.log.tstates > 800000, 'it ran on for a while');
+      // Passo goes on from there, and Termina ends the session.
+      const step = await clickAndStop('#passo');
+      assert.ok(step.current.length === 1 && [6, 7, 8, 9].includes(step.current[0]));
+      await page.click('#termina');
+      assert.strictEqual(await page.evaluate(() => document.querySelectorAll('#numeri .corrente').length), 0);
+    });
+
+    await test('the debugger: a step over wait 3 takes 33,714 T-states at 4 MHz, as --debug says', async () => {
+      const text = 'start\noutput #1, 1\nwait 3\noutput #1, 2\nend\n';
+      const expected = nativeDebug('attesa', Buffer.from(text), ['s', 's', 's', 'q']);
+      const nativeStep = cyclesOf(expected[3].text) - cyclesOf(expected[2].text);
+      await page.evaluate((text) => {
+        const s = document.getElementById('sorgente');
+        s.value = text;
+        s.dispatchEvent(new Event('input'));
+        document.getElementById('nome').value = 'attesa';
+      }, text);
+      await page.select('#velocita', '1');
+      await page.evaluate(() => { for (const n of document.querySelectorAll('#numeri .arresto')) n.click(); });
+      const entry = await clickAndStop('#passo');
+      assert.strictEqual(entry.stop, expected[0].text.replace(/\n$/, '') + '\n');
+      const steps = [];
+      for (let i = 1; i <= 3; i++) {
+        steps.push(await clickAndStop('#passo'));
+        assert.strictEqual(steps.at(-1).stop, expected[i].text, 'step ' + i);
+      }
+      assert.deepStrictEqual(steps[1].current, [3], 'on the wait');
+      assert.deepStrictEqual(steps[2].current, [4], 'past it');
+      const tstates = await page.evaluate(() => window.basz80Page.debugLog.slice(-2).map((s) => s.tstates));
+      assert.strictEqual(tstates[1] - tstates[0], 33714);
+      assert.strictEqual(nativeStep, 33714);
+      // Steps over lines without a wait, to time them.
+      const program = 'rambottom 32768\nramtop 65535\ndeclare x\nstart\nciclo:\nx = x + 1\noutput #1, x\ngoto ciclo\n';
+      await page.evaluate((text) => {
+        const s = document.getElementById('sorgente');
+        s.value = text;
+        s.dispatchEvent(new Event('input'));
+      }, program);
+      for (let i = 0; i < 21; i++) await clickAndStop('#passo');
+      const times = await page.evaluate(() => window.basz80Page.debugLog.slice(-20).map((s) => s.ms).sort((a, b) => a - b));
+      figures.debugStepMedianMs = times[10];
+      figures.debugStepMaxMs = times[19];
+      await page.click('#termina');
     });
 
     await test('the share link reopens the same program', async () => {
