@@ -67,19 +67,4 @@ void run_child(const fs::path& program, const std::vector<std::string>& args, st
 
 bool is_executable_file(const fs::path& path) { return path.filename() == "pasmo"; }
 
-TempDir::TempDir() {
-  std::error_code ec;
-  const fs::path base = fs::temp_directory_path(ec);
-  if (ec) throw CompileError("impossibile trovare la cartella dei file temporanei", kNoLine);
-  std::string name = (base / "basz80-XXXXXX").string();
-  if (mkdtemp(name.data()) == nullptr)
-    throw CompileError("impossibile creare una cartella temporanea in \"" + base.string() + "\"", kNoLine);
-  path_ = name;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 }  // namespace basz80

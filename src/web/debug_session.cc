@@ -31,6 +31,7 @@
 #include "driver/file_names.h"
 #include "driver/messages.h"
 #include "text/failure.h"
+#include "web/arguments.h"
 
 // clang-format off
 EM_JS(double, basz80_debug_now, (), { return performance.now(); });
@@ -281,14 +282,7 @@ char* handed_over(const std::string& text) {
 /// does not get to the board (its messages on standard error). Close it with
 /// basz80_debug_close.
 extern "C" EMSCRIPTEN_KEEPALIVE void* basz80_debug_open(const char* arguments) {
-  std::vector<std::string> words;
-  std::string_view rest = arguments;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    words.emplace_back(rest.substr(0, end));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
+  const std::vector<std::string> words = basz80::argument_lines(arguments);
   return basz80::open_session(words);
 }
 

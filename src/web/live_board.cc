@@ -24,6 +24,7 @@
 #include "driver/file_names.h"
 #include "driver/messages.h"
 #include "text/failure.h"
+#include "web/arguments.h"
 
 // The page's side of the run, in JavaScript (Module is the module's object).
 // clang-format off
@@ -185,13 +186,6 @@ int run_live(const std::vector<std::string>& arguments, double speed) {
 /// per line), at the clock's speed times `speed` (0: as fast as it goes), until it halts,
 /// faults, reaches its time or the page asks it to stop (Module.liveStop).
 extern "C" EMSCRIPTEN_KEEPALIVE int basz80_live_run(const char* arguments, double speed) {
-  std::vector<std::string> words;
-  std::string_view rest = arguments;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    words.emplace_back(rest.substr(0, end));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
+  const std::vector<std::string> words = basz80::argument_lines(arguments);
   return basz80::run_live(words, speed);
 }
