@@ -293,7 +293,9 @@ async function main() {
       for (const [button, name, expected] of cases) {
         await page.click(button);
         const file = path.join(downloads, name);
-        for (let i = 0; i < 100 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 50));
+        // The file may show before the browser has written all of it.
+        const complete = () => fs.existsSync(file) && fs.statSync(file).size >= expected.length;
+        for (let i = 0; i < 100 && !complete(); i++) await new Promise((r) => setTimeout(r, 50));
         assert.ok(fs.readFileSync(file).equals(expected), name);
         fs.rmSync(file);
       }
@@ -301,8 +303,10 @@ async function main() {
       await page.click('#sintassi-pasmo');
       await page.click('#scarica-listato');
       const file = path.join(downloads, 'blink.msa');
-      for (let i = 0; i < 100 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 50));
-      assert.ok(fs.readFileSync(file).equals(nativeRun('blink', bytes, ['--syntax=pasmo']).listing), 'pasmo syntax');
+      const pasmoListing = nativeRun('blink', bytes, ['--syntax=pasmo']).listing;
+      const complete = () => fs.existsSync(file) && fs.statSync(file).size >= pasmoListing.length;
+      for (let i = 0; i < 100 && !complete(); i++) await new Promise((r) => setTimeout(r, 50));
+      assert.ok(fs.readFileSync(file).equals(pasmoListing), 'pasmo syntax');
       await page.click('#sintassi-pasmo');
       fs.rmSync(downloads, { recursive: true, force: true });
     });
