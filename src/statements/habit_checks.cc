@@ -583,8 +583,8 @@ bool check_end_habit(Compilation& c, std::string_view argument) {
                   : open == &kBlocks[1] ? "il for"
                                         : "la sub " + quoted(c.open_sub_name)) +
                  std::string(" della riga ") + std::to_string(open_line);
-  std::string message = "\"end " + std::string(word) +
-                        "\" è l'istruzione end, che ferma il programma (HALT), e \"" + std::string(word) +
+  std::string message = "\"end " + std::string(word) + "\" è l'istruzione end, che ferma il programma (" +
+                        std::string(c.options.end_instruction) + "), e \"" + std::string(word) +
                         "\" viene ignorato; " + std::string(named->noun) + " si chiude con " +
                         std::string(named->close);
   if (open == named) {
