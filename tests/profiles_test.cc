@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "executable_run.h"
@@ -63,6 +64,15 @@ TEST_F(Profiles, TheListingAloneTakesTheProfilesOrgAndEnd) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(first_line("p.msa"), "              .org 32768");
   EXPECT_NE(read_file(dir_ / "p.msa").find("              RST 0\r\n"), std::string::npos);
+}
+
+TEST_F(Profiles, AWarningAboutEndNamesWhatEndCompilesTo) {
+  write_file(dir_ / "e.bas", "rambottom 32768\nstart\nfor i = 1 to 3\nend for\n");
+  for (const auto& [board, instruction] : {std::pair{"rc2014-scm", "RST 0"}, std::pair{"rom", "HALT"}}) {
+    const RunResult run = this->run({"--board", board, "e"});
+    EXPECT_NE(run.err.find(std::string("che ferma il programma (") + instruction + ")"), std::string::npos)
+        << run.err;
+  }
 }
 
 TEST_F(Profiles, OrgAndClockOnTheCommandLineWin) {
