@@ -19,3 +19,17 @@ find_basz80() {
   fi
   absolute "$given"
 }
+
+# make_work PREFIX: makes $work (the folder given, else a new temporary one named after
+# PREFIX) and turns it into an absolute path; a folder made here is removed at exit
+# unless $keep is 1.
+make_work() {
+  made_work=0
+  if [[ -z $work ]]; then
+    work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+    made_work=1
+  fi
+  mkdir -p "$work"
+  work=$(cd "$work" && pwd)
+  trap 'if ((made_work && !keep)); then rm -rf -- "$work"; fi' EXIT
+}

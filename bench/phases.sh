@@ -68,17 +68,7 @@ done
 
 basz80=$(find_basz80 "$basz80" "$here") || die "basz80 not found (give its path, or set BASZ80)"
 
-made_work=0
-if [[ -z $work ]]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/basz80-phases.XXXXXX")
-  made_work=1
-fi
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-cleanup() {
-  if ((made_work && !keep)); then rm -rf -- "$work"; fi
-}
-trap cleanup EXIT
+make_work basz80-phases
 
 if [[ -n $gen ]]; then
   gen=$(absolute "$gen") || die "bench_gen not found at $gen"

@@ -94,18 +94,7 @@ done
 
 basz80=$(find_basz80 "$basz80" "$here") || die "basz80 not found (give its path, or set BASZ80)"
 
-# Work directory.
-made_work=0
-if [[ -z $work ]]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/basz80-bench.XXXXXX")
-  made_work=1
-fi
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
-cleanup() {
-  if ((made_work && !keep)); then rm -rf -- "$work"; fi
-}
-trap cleanup EXIT
+make_work basz80-bench
 
 # The helper tools: given, beside basz80's build, or compiled here.
 tool() {

@@ -1,12 +1,8 @@
-#include "assembler/process.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <system_error>
 
+#include "assembler/process.h"
 #include "text/failure.h"
 #include "text/interrupts.h"
 #include "text/native_path.h"

@@ -364,14 +364,20 @@ void Board::add_device(PortDevice& device) { state_->devices.push_back(&device);
 std::uint64_t Board::clock_hz() const { return state_->clock_hz; }
 std::span<const std::uint8_t> Board::memory() const { return state_->memory; }
 
-RunResult Board::run() {
+// Memory, the written marks and the reported faults belong to one run: the reset before
+// it, once per board. `who` names the caller in the error.
+void Board::reset_once(const char* who) {
   State& s = *state_;
-  // Memory, the written marks and the reported faults belong to one run.
-  if (s.ran) throw std::logic_error("Board::run called twice");
+  if (s.ran) throw std::logic_error(std::string(who) + " called twice");
   s.ran = true;
   s.inputs.prepare(s.clock_hz);
   z80ex_reset(s.cpu);
   z80ex_set_reg(s.cpu, regPC, static_cast<Z80EX_WORD>(s.org));
+}
+
+RunResult Board::run() {
+  reset_once("Board::run");
+  State& s = *state_;
   Z80EX_CONTEXT* const cpu = s.cpu;
   const auto wall_start = std::chrono::steady_clock::now();
   std::uint64_t t = 0;
@@ -425,14 +431,7 @@ RunResult Board::run() {
   return result;
 }
 
-void Board::start() {
-  State& s = *state_;
-  if (s.ran) throw std::logic_error("Board::start called twice");
-  s.ran = true;
-  s.inputs.prepare(s.clock_hz);
-  z80ex_reset(s.cpu);
-  z80ex_set_reg(s.cpu, regPC, static_cast<Z80EX_WORD>(s.org));
-}
+void Board::start() { reset_once("Board::start"); }
 
 Board::Step Board::step() {
   State& s = *state_;

@@ -160,6 +160,7 @@ class Board {
   std::int32_t last_line() const;
 
  private:
+  void reset_once(const char* who);
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -7,9 +7,6 @@
 #ifdef _WIN32
 #include <io.h>
 #include <wchar.h>
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <pthread.h>

@@ -14,9 +14,6 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cstdint>
