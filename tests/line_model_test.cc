@@ -92,5 +92,84 @@ TEST(LineModel, AnOperatorWithNothingAfterItIsNamed) {
   EXPECT_FALSE(split_assignment("x + 1").has_equals);
 }
 
+// The compiler reads every line into the same record: nothing of the line before may
+// show through, whatever the two lines are.
+TEST(LineModel, ARecordReadAgainHoldsOnlyTheNewLine) {
+  const std::vector<std::string> lines = {
+      "x = a + b - c",   "if a >= 10 and b",    "ciclo:  resto", "x = a and ",
+      "output #1, x",    "let y = 0x10",        "if a",          "wait 3",
+      "x = 5",           "if a = 1 then b = 2", "endif",         "x = -5",
+      "for i = 1 to 10",
+  };
+  LineModel reused;
+  for (const std::string& before : lines) {
+    for (const std::string& line : lines) {
+      SCOPED_TRACE(before + " | " + line);
+      read_line_model_into(before, reused);
+      (void)reused.operands[0].number();
+      read_line_model_into(line, reused);
+      const LineModel fresh = read_line_model(line);
+      EXPECT_EQ(reused.kind, fresh.kind);
+      EXPECT_EQ(reused.keyword, fresh.keyword);
+      EXPECT_EQ(reused.argument, fresh.argument);
+      EXPECT_EQ(reused.after_label, fresh.after_label);
+      EXPECT_EQ(operand_texts(reused), operand_texts(fresh));
+      for (std::size_t i = 0; i < fresh.operand_count; ++i)
+        EXPECT_EQ(reused.operands[i].number(), fresh.operands[i].number());
+      if (fresh.kind == StatementKind::assignment || fresh.kind == StatementKind::let) {
+        const AssignmentParts& a = reused.assignment;
+        const AssignmentParts& b = fresh.assignment;
+        EXPECT_EQ(a.has_equals, b.has_equals);
+        EXPECT_EQ(a.destination, b.destination);
+        EXPECT_EQ(a.right_side, b.right_side);
+        EXPECT_EQ(a.offset, b.offset);
+        EXPECT_EQ(a.any_operator, b.any_operator);
+        EXPECT_EQ(a.cut, b.cut);
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.right, b.right);
+        EXPECT_EQ(a.missing_operand_after, b.missing_operand_after);
+      }
+      if (fresh.kind == StatementKind::if_block) {
+        const ConditionParts& a = reused.condition;
+        const ConditionParts& b = fresh.condition;
+        EXPECT_EQ(a.relations, b.relations);
+        EXPECT_EQ(a.habit_marks, b.habit_marks);
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.right, b.right);
+        EXPECT_EQ(a.first_relation, b.first_relation);
+        EXPECT_EQ(a.paired, b.paired);
+        EXPECT_EQ(a.word_after, b.word_after);
+        EXPECT_EQ(a.blank_after, b.blank_after);
+      }
+    }
+  }
+}
+
+// What the checks of an if ask of the condition, found in the cut's own pass.
+TEST(LineModel, AConditionNotesWhatItsChecksLookFor) {
+  struct Row {
+    std::string condition;
+    std::size_t first_relation;
+    bool paired, word_after, blank_after;
+  };
+  const std::size_t none = std::string_view::npos;
+  const std::vector<Row> rows = {
+      {"a > 10", 2, false, false, false},    {"a >= 10", 2, true, false, true},
+      {"a != b", 3, true, false, false},     {"a # b", 2, false, false, false},
+      {"a=1 and b=2", 1, false, true, true}, {"a = 1 then", 2, false, false, true},
+      {"a > 10 x", 2, false, false, true},   {"a=1", 1, false, false, false},
+      {"a", none, false, false, false},      {"a =", none, false, false, false},
+      {"x or y", none, false, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.condition);
+    const ConditionParts parts = split_condition(row.condition);
+    EXPECT_EQ(parts.first_relation, row.first_relation);
+    EXPECT_EQ(parts.paired, row.paired);
+    EXPECT_EQ(parts.word_after, row.word_after);
+    EXPECT_EQ(parts.blank_after, row.blank_after);
+  }
+}
+
 }  // namespace
 }  // namespace basz80

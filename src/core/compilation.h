@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "core/line_model.h"
 #include "core/options.h"
 #include "symbols/variables.h"
 #include "text/line_reader.h"
@@ -97,6 +98,7 @@ struct Compilation {
 
   std::string raw_line;         ///< the line being compiled as read, for --annotate
   std::string built_statement;  ///< a statement the compiler forms itself, reused
+  LineModel line_model;         ///< the record of the line being compiled, reused
   std::int64_t line_number = 0;
   bool annotation_pending = false;
   bool plain_line = false;  ///< the line being compiled holds no byte below 0x20 or from 0x80

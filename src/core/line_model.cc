@@ -104,7 +104,7 @@ constexpr std::array<std::int8_t, 256> make_relation_groups() {
 constexpr std::array<std::int8_t, 256> kRelationGroup = make_relation_groups();
 
 void add_operand(LineModel& model, std::string_view text) {
-  model.operands[model.operand_count++].text = text;
+  model.operands[model.operand_count++].reset(text);
 }
 
 // NAME SEP VALUE at the first `separator` after an optional "#": input and output.
@@ -187,6 +187,15 @@ AssignmentParts split_assignment(std::string_view statement) {
 }
 
 void split_assignment_into(std::string_view statement, AssignmentParts& parts) {
+  parts.has_equals = false;
+  // One at a time: chained, GCC 12 stores one and reads it back for the others, which waits.
+  parts.destination = {};
+  parts.right_side = {};
+  parts.left = {};
+  parts.right = {};
+  parts.any_operator = false;
+  parts.cut = 0;
+  parts.missing_operand_after = kOperators.size();
   int e = 0;
   const std::array<int, kOperators.size()> position = locate_operators(statement, e);
   if (e == 0) return;
@@ -223,12 +232,24 @@ ConditionParts split_condition(std::string_view condition) {
 }
 
 void split_condition_into(std::string_view condition, ConditionParts& parts) {
+  parts = ConditionParts{};
   // The first position of each relation, and of a byte of a habit, in one pass.
   std::array<int, kTestGroups.size() + 1> position{};
   for (std::size_t at = 0; at < condition.size(); ++at) {
-    const int group = kRelationGroup[static_cast<unsigned char>(condition[at])];
+    const char ch = condition[at];
+    const int group = kRelationGroup[static_cast<unsigned char>(ch)];
     if (group >= 0 && position[static_cast<std::size_t>(group)] == 0)
       position[static_cast<std::size_t>(group)] = static_cast<int>(at + 1);
+    if (at + 1 == condition.size()) break;
+    const char next = condition[at + 1];
+    if (ch == '=' || ch == '<' || ch == '>' || ch == '!' || ch == '#') {
+      if (parts.first_relation == std::string_view::npos && ch != '!') parts.first_relation = at;
+      parts.paired = parts.paired || (ch != '#' && (next == '=' || next == '<' || next == '>'));
+    } else if (ch == ' ') {
+      parts.word_after = parts.word_after || next == 'a' || next == 'o';
+      parts.blank_after = parts.blank_after || (parts.first_relation != std::string_view::npos &&
+                                                at > parts.first_relation + 1 && next != ' ');
+    }
   }
   parts.habit_marks = position[kHabitMark] != 0;
   int cut = 0;
@@ -244,7 +265,22 @@ void split_condition_into(std::string_view condition, ConditionParts& parts) {
 
 LineModel read_line_model(std::string_view statement) {
   LineModel model;
-  model.text = statement;
+  read_line_model_into(statement, model);
+  return model;
+}
+
+// The record of the line before is written over, not made anew: zeroing its 370 bytes
+// (a rep stos and the stores after it) took half of this function's samples (perf).
+void read_line_model_into(std::string_view statement, LineModel& model) {
+  // Built from its two parts: assigned whole, GCC 12 stores the argument's registers and
+  // reads them back as one 16-byte word, which waits for both stores (a third of what
+  // was left of this function's samples).
+  model.text = std::string_view(statement.data(), statement.size());
+  model.kind = StatementKind::unknown;
+  model.keyword = {};
+  model.argument = {};
+  model.operand_count = 0;
+  model.after_label = {};
   // The first blank decides alone; "#" and ":" matter only on a line without one.
   if (const std::size_t blank = find_byte(statement, ' '); blank != std::string_view::npos) {
     model.keyword = statement.substr(0, blank);
@@ -256,7 +292,7 @@ LineModel read_line_model(std::string_view statement) {
     model.kind = StatementKind::label;
     model.after_label = statement.substr(colon + 1);
     add_operand(model, statement.substr(0, colon));
-    return model;
+    return;
   } else {
     model.keyword = statement;
   }
@@ -290,7 +326,6 @@ LineModel read_line_model(std::string_view statement) {
       break;
     default: break;
   }
-  return model;
 }
 
 }  // namespace basz80

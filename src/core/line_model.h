@@ -60,6 +60,11 @@ StatementKind statement_of_keyword(std::string_view keyword);
 struct Operand {
   std::string_view text;
   const std::optional<std::int64_t>& number() const;
+  /// Makes this the operand `operand_text`, its number not read yet.
+  void reset(std::string_view operand_text) {
+    text = operand_text;
+    number_read_ = false;
+  }
 
  private:
   // Most operands are names and most runs never ask: reading every operand eagerly
@@ -92,6 +97,12 @@ struct ConditionParts {
   bool habit_marks = false;  ///< "&", "|" or ":" stand in it
   std::string_view left;     ///< empty when no relation stands
   std::string_view right;
+  /// What the checks of a condition look for, found in the same pass (a byte's
+  /// neighbour is the byte after it; the last byte has none):
+  std::size_t first_relation = std::string_view::npos;  ///< the first "=", "<", ">" or "#" with a neighbour
+  bool paired = false;       ///< "=", "<", ">" or "!" before "=", "<" or ">": ">=", "==", "<>", "!="
+  bool word_after = false;   ///< a blank before "a" or "o", as " and ", " or "
+  bool blank_after = false;  ///< a blank before a non-blank, past the byte after first_relation
 };
 
 /// The record of one line.
@@ -116,9 +127,12 @@ struct LineModel {
 
 /// Reads `statement` (a line with its indentation removed and folded to lower case).
 LineModel read_line_model(std::string_view statement);
+/// The same into a record used before: only the fields the statement's kind uses are
+/// written again.
+void read_line_model_into(std::string_view statement, LineModel& model);
 
 /// The cut of an assignment statement, as "let" or alone on its line; the _into form
-/// fills a fresh record in place.
+/// fills a record in place, fresh or used before.
 AssignmentParts split_assignment(std::string_view statement);
 void split_assignment_into(std::string_view statement, AssignmentParts& parts);
 /// The cut of an if's condition.

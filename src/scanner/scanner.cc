@@ -80,7 +80,8 @@ static_assert(kKeywordRows.size() == kStatements.size(), "one compiler for each 
 
 void compile_line(Compilation& c, std::string_view line) {
   c.names.statement = line;
-  const LineModel model = read_line_model(line);
+  read_line_model_into(line, c.line_model);
+  const LineModel& model = c.line_model;
   if (model.kind == StatementKind::label) {
     const std::string_view label = model.operands[0].text;
     if (!model.after_label.empty())

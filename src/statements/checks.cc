@@ -226,7 +226,7 @@ void note_call(Compilation& c) {
   if (c.names.first_call_line == 0) c.names.first_call_line = c.line_number;
 }
 
-void check_condition(Compilation& c, std::string_view argument) {
+void check_condition(Compilation& c, std::string_view argument, const ConditionParts& parts) {
   if (!warns(c, Kind::condition)) return;
   struct Pair {
     std::string_view text;
@@ -243,22 +243,11 @@ void check_condition(Compilation& c, std::string_view argument) {
       {"!=", "\"diverso\" si scrive # (if a # b)"},
       {"==", "\"uguale\" si scrive con un solo = (if a = b)"},
   };
-  // One pass finds whether any of the checks below can apply.
-  bool paired = false;
-  bool words = false;
-  bool blank_after = false;
-  std::size_t relation = std::string_view::npos;
-  for (std::size_t i = 0; i + 1 < argument.size(); ++i) {
-    const char ch = argument[i];
-    const char next = argument[i + 1];
-    if (ch == '=' || ch == '<' || ch == '>' || ch == '!' || ch == '#') {
-      if (relation == std::string_view::npos && ch != '!') relation = i;
-      paired = paired || (ch != '#' && (next == '=' || next == '<' || next == '>'));
-    } else if (ch == ' ') {
-      words = words || next == 'a' || next == 'o';
-      blank_after = blank_after || (relation != std::string_view::npos && i > relation + 1 && next != ' ');
-    }
-  }
+  // The cut of the condition found whether any of the checks below can apply.
+  const bool paired = parts.paired;
+  const bool words = parts.word_after;
+  const bool blank_after = parts.blank_after;
+  const std::size_t relation = parts.first_relation;
   for (const Pair& pair : kPairs) {
     if (paired && argument.find(pair.text) != std::string_view::npos) {
       explain(c, Kind::condition,

@@ -44,8 +44,8 @@ inline void check_operand(Compilation& c, std::string_view name, bool is_variabl
 void check_port(Compilation& c, std::string_view port);
 /// Warns about the parts of an assignment's right side: more than one operator.
 void check_expression(Compilation& c, std::string_view destination, std::string_view right_side);
-/// Warns about relations and words an if does not have.
-void check_condition(Compilation& c, std::string_view argument);
+/// Warns about relations and words an if does not have; `parts` is the cut of `argument`.
+void check_condition(Compilation& c, std::string_view argument, const ConditionParts& parts);
 /// Warns about step, and about a limit that is not a number or does not fit.
 void check_loop(Compilation& c, std::string_view argument, std::string_view start_text,
                 std::string_view limit_text, float limit);

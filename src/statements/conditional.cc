@@ -52,7 +52,7 @@ void compile_if(Compilation& c, std::string_view argument) {
 }
 
 void compile_condition(Compilation& c, std::string_view argument, const ConditionParts& parts) {
-  if (!parts.habit_marks || !check_condition_habit(c, argument)) check_condition(c, argument);
+  if (!parts.habit_marks || !check_condition_habit(c, argument)) check_condition(c, argument, parts);
   bump(c.state.if_counter);
   if (parts.relations == 0) fail(c, "manca l'operatore di confronto (=, >, <, #) nell'istruzione if");
   emit_test(c, parts.left, parts.relations, parts.right);
