@@ -8,9 +8,36 @@
 #include "text/interrupts.h"
 #include "text/output_file.h"
 
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
+
 namespace basz80 {
 
+namespace {
+
+// Allocates the disk space of `size` bytes at the stream's end before they are written.
+// A file given its blocks this way holds no delayed allocation when it is renamed over
+// an old listing, so ext4 has nothing to flush in the rename: for the 71 MB listing of
+// 10^6 statements the rename went from 31-61 ms to 11 ms (strace), what is left being
+// the old file's pages freed. Only a hint: where it fails (a pipe, a file system
+// without it) the write goes on as before.
+void allocate_ahead(std::FILE* file, std::size_t size) {
+#if defined(__linux__)
+  const int descriptor = fileno(file);
+  const off_t at = ftello(file);
+  if (descriptor >= 0 && at >= 0)
+    (void)fallocate(descriptor, FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(size));
+#else
+  (void)file;
+  (void)size;
+#endif
+}
+
+}  // namespace
+
 void write_block(std::FILE* file, const std::string& name, std::string_view bytes, std::string* copy) {
+  allocate_ahead(file, bytes.size());
   if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0)
     throw CompileError("errore di scrittura su \"" + name + "\": " + describe_errno(errno), kNoLine);
   if (copy != nullptr) copy->append(bytes);
