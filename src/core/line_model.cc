@@ -1,6 +1,7 @@
 #include "core/line_model.h"
 
 #include "text/number_reader.h"
+#include "text/swar.h"
 #include "text/text.h"
 
 namespace basz80 {
@@ -61,6 +62,12 @@ constexpr std::array<bool, 256> make_operator_bytes() {
 }
 constexpr std::array<bool, 256> kOperatorBytes = make_operator_bytes();
 
+// Bit 7 set in exactly the bytes of `word` that equal `c` (no borrow runs between bytes).
+constexpr std::uint64_t exact_bytes_equal(std::uint64_t word, unsigned char c) {
+  const std::uint64_t x = word ^ (swar::kOnes * c);
+  return ~(((x & ~swar::kHigh) + ~swar::kHigh) | x) & swar::kHigh;
+}
+
 // The first position of each operator's searched text, and of the "=", as find_text
 // from 1 would give them, in one pass over the statement.
 std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equals) {
@@ -69,6 +76,42 @@ std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equ
     if (position[op] == 0) position[op] = static_cast<int>(i + 1);
   };
   auto word_at = [&](std::size_t i, std::string_view word) { return s.compare(i, word.size(), word) == 0; };
+  // A blank that may start a word operator: the byte after it opens one of them.
+  auto at_blank = [&](std::size_t i) {
+    for (const std::size_t word : {kAnd, kXor, kOr})
+      if (s[i + 1] == kOperators[word].searched[1] && word_at(i, kOperators[word].searched)) note(word, i);
+  };
+  if (swar::kLittleEndian && s.size() >= 8) {
+    // Eight bytes at a time, without a branch for each byte that is a blank or an
+    // operator: the byte loop below dispatches on each of them through a jump table.
+    // On the benchmark mix this function's samples fell by a quarter (perf, 6 runs
+    // each), though callgrind counts about as many instructions.
+    const char* const p = s.data();
+    const std::size_t n = s.size();
+    auto scan = [&](std::size_t at) {
+      const std::uint64_t w = swar::load8(p + at);
+      auto first = [&](std::uint64_t flags, int& where) {
+        if (flags != 0 && where == 0) where = static_cast<int>(at + swar::first_flagged(flags) + 1);
+      };
+      first(exact_bytes_equal(w, '='), equals);
+      first(exact_bytes_equal(w, '+'), position[kAdd]);
+      first(exact_bytes_equal(w, '-'), position[kSubtract]);
+      first(exact_bytes_equal(w, '*'), position[kMultiply]);
+      first(exact_bytes_equal(w, '/'), position[kDivide]);
+      // The byte after each of the eight; the last byte of the statement has none.
+      const std::uint64_t next =
+          (w >> 8) | (at + 8 < n ? std::uint64_t{static_cast<unsigned char>(p[at + 8])} << 56 : 0);
+      std::uint64_t blanks =
+          exact_bytes_equal(w, ' ') &
+          (exact_bytes_equal(next, 'a') | exact_bytes_equal(next, 'x') | exact_bytes_equal(next, 'o'));
+      for (; blanks != 0; blanks &= blanks - 1) at_blank(at + swar::first_flagged(blanks));
+    };
+    // The last word ends with the statement and may see bytes again: only a first
+    // place is noted, so a byte seen twice changes nothing.
+    for (std::size_t at = 0; at + 8 < n; at += 8) scan(at);
+    scan(n - 8);
+    return position;
+  }
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!kOperatorBytes[static_cast<unsigned char>(s[i])]) continue;
     switch (s[i]) {
@@ -81,9 +124,7 @@ std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equ
       case '/': note(kDivide, i); break;
       default:  // a blank
         if (i + 1 == s.size()) break;
-        for (const std::size_t word : {kAnd, kXor, kOr})
-          if (s[i + 1] == kOperators[word].searched[1] && word_at(i, kOperators[word].searched))
-            note(word, i);
+        at_blank(i);
         break;
     }
   }
