@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text/text.h"
+
 namespace basz80 {
 namespace {
 
@@ -90,6 +92,29 @@ TEST(LineModel, AnOperatorWithNothingAfterItIsNamed) {
   EXPECT_EQ(parts.missing_operand_after, kAnd);
   EXPECT_EQ(split_assignment("x = a +").missing_operand_after, kOperators.size());
   EXPECT_FALSE(split_assignment("x + 1").has_equals);
+}
+
+// Operators are looked for eight bytes at a time: each one must be found wherever it
+// falls against those words, also in the last bytes, which the last word sees again.
+TEST(LineModel, AnOperatorIsFoundAtEveryPlace) {
+  for (std::size_t pad = 0; pad <= 17; ++pad) {
+    for (const Operator& op : kOperators) {
+      const std::string destination(pad + 1, 'v');
+      const std::string statement = destination + " = alfa" + std::string(op.searched) + "beta";
+      SCOPED_TRACE(statement);
+      const AssignmentParts parts = split_assignment(statement);
+      ASSERT_TRUE(parts.has_equals);
+      EXPECT_EQ(parts.equals, destination.size() + 1);
+      EXPECT_EQ(parts.cut, 1U << operator_index(op.searched));
+      EXPECT_EQ(parts.left, "alfa");
+      EXPECT_EQ(parts.right, "beta");
+      // A word operator's letters without their blanks, or at the very end, are no operator.
+      const std::string glued = destination + " = alfa" + std::string(trim(op.searched));
+      if (op.searched.front() == ' ') {
+        EXPECT_EQ(split_assignment(glued).cut, 0U) << glued;
+      }
+    }
+  }
 }
 
 // The compiler reads every line into the same record: nothing of the line before may

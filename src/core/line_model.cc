@@ -62,12 +62,6 @@ constexpr std::array<bool, 256> make_operator_bytes() {
 }
 constexpr std::array<bool, 256> kOperatorBytes = make_operator_bytes();
 
-// Bit 7 set in exactly the bytes of `word` that equal `c` (no borrow runs between bytes).
-constexpr std::uint64_t exact_bytes_equal(std::uint64_t word, unsigned char c) {
-  const std::uint64_t x = word ^ (swar::kOnes * c);
-  return ~(((x & ~swar::kHigh) + ~swar::kHigh) | x) & swar::kHigh;
-}
-
 // The first position of each operator's searched text, and of the "=", as find_text
 // from 1 would give them, in one pass over the statement.
 std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equals) {
@@ -93,17 +87,17 @@ std::array<int, kOperators.size()> locate_operators(std::string_view s, int& equ
       auto first = [&](std::uint64_t flags, int& where) {
         if (flags != 0 && where == 0) where = static_cast<int>(at + swar::first_flagged(flags) + 1);
       };
-      first(exact_bytes_equal(w, '='), equals);
-      first(exact_bytes_equal(w, '+'), position[kAdd]);
-      first(exact_bytes_equal(w, '-'), position[kSubtract]);
-      first(exact_bytes_equal(w, '*'), position[kMultiply]);
-      first(exact_bytes_equal(w, '/'), position[kDivide]);
+      first(swar::exact_bytes_equal(w, '='), equals);
+      first(swar::exact_bytes_equal(w, '+'), position[kAdd]);
+      first(swar::exact_bytes_equal(w, '-'), position[kSubtract]);
+      first(swar::exact_bytes_equal(w, '*'), position[kMultiply]);
+      first(swar::exact_bytes_equal(w, '/'), position[kDivide]);
       // The byte after each of the eight; the last byte of the statement has none.
       const std::uint64_t next =
           (w >> 8) | (at + 8 < n ? std::uint64_t{static_cast<unsigned char>(p[at + 8])} << 56 : 0);
-      std::uint64_t blanks =
-          exact_bytes_equal(w, ' ') &
-          (exact_bytes_equal(next, 'a') | exact_bytes_equal(next, 'x') | exact_bytes_equal(next, 'o'));
+      std::uint64_t blanks = swar::exact_bytes_equal(w, ' ') &
+                             (swar::exact_bytes_equal(next, 'a') | swar::exact_bytes_equal(next, 'x') |
+                              swar::exact_bytes_equal(next, 'o'));
       for (; blanks != 0; blanks &= blanks - 1) at_blank(at + swar::first_flagged(blanks));
     };
     // The last word ends with the statement and may see bytes again: only a first

@@ -39,6 +39,12 @@ constexpr std::uint64_t bytes_below(std::uint64_t word, unsigned limit) {
 constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char c) {
   return bytes_below(word ^ (kOnes * c), 1);
 }
+/// Bit 7 set in exactly the bytes of `word` equal to `c`: no borrow runs between bytes,
+/// so every flag is certain.
+constexpr std::uint64_t exact_bytes_equal(std::uint64_t word, unsigned char c) {
+  const std::uint64_t x = word ^ (kOnes * c);
+  return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
+}
 /// True when a byte of `word` is from 0x80.
 constexpr bool any_high(std::uint64_t word) { return (word & kHigh) != 0; }
 /// The position in its word of the lowest flagged byte; `flags` is not 0 and the
@@ -46,7 +52,6 @@ constexpr bool any_high(std::uint64_t word) { return (word & kHigh) != 0; }
 constexpr std::size_t first_flagged(std::uint64_t flags) {
   return static_cast<std::size_t>(std::countr_zero(flags)) >> 3;
 }
-
 /// Calls `visit(at)` for the words of a text of `n` bytes, n at least 8, at 0, 8, 16, ...
 /// and last at n - 8, which may overlap the word before it: `visit` must not mind
 /// seeing a byte twice. Stops at the first call that returns true and says whether one
