@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/diagnostic.h"
 #include "text/failure.h"
 
 namespace basz80 {
@@ -185,6 +186,28 @@ TEST(FindByte, EveryPlaceInShortAndLongTexts) {
   // Bytes one away from the one sought, and a byte with the high bit, never match.
   EXPECT_EQ(find_byte("!!!!\x1f\x1f\xa0\xa0\x21", ' '), std::string_view::npos);
   EXPECT_EQ(find_byte("\x80\x80\x80\x80\x80\x80\x80\x80\0"s, '\0'), 8U);
+}
+
+// Messages are copied whole up to the first byte that needs escaping, found eight bytes
+// at a time: each such byte must be escaped wherever it falls, and the bytes around it
+// (0x1f, 0x20, 0x7e, 0x80, an accented letter) left as they are.
+TEST(EscapeControlBytes, EveryPlaceInShortAndLongTexts) {
+  const std::vector<std::pair<char, std::string>> escapes = {
+      {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}, {'\x1f', "\\x1f"}, {'\x7f', "\\x7f"}, {'\0', "\\x00"}};
+  for (std::size_t length = 1; length <= 20; ++length) {
+    const std::string text(length, 'a');
+    EXPECT_EQ(escape_control_bytes(text), text);
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& [byte, shown] : escapes) {
+        std::string with = text;
+        with[at] = byte;
+        const std::string expected = text.substr(0, at) + shown + text.substr(at + 1);
+        EXPECT_EQ(escape_control_bytes(with), expected) << length << " " << at;
+      }
+    }
+  }
+  EXPECT_EQ(escape_control_bytes("~ \x80\xc3\xa8 ~ \x80\xc3\xa8"), "~ \x80\xc3\xa8 ~ \x80\xc3\xa8");
+  EXPECT_EQ(escape_control_bytes("riga 12345678\t\x1b[31m"), "riga 12345678\\t\\x1b[31m");
 }
 
 TEST(ToLower, EveryByteValue) {

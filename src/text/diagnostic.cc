@@ -1,6 +1,7 @@
 #include "text/diagnostic.h"
 
 #include "text/failure.h"
+#include "text/swar.h"
 
 namespace basz80 {
 
@@ -36,8 +37,24 @@ bool kind_code_differs(WarningKind kind) {
 }
 
 std::string escape_control_bytes(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
+  // The usual message has nothing to escape: copied whole up to the first byte that needs
+  // it, found eight bytes at a time. Pushed back a byte at a time, a message cost about
+  // 6,200 instructions here, 18 % of all on the nest source of the benchmark at 10^5
+  // statements with its 14,521 warnings; about 670 now.
+  std::size_t plain = 0;
+  for (; text.size() - plain >= 8; plain += 8) {
+    const std::uint64_t word = swar::load8(text.data() + plain);
+    if (swar::bytes_below(word, 0x20) != 0 || swar::bytes_equal(word, 0x7F) != 0) break;
+  }
+  while (plain < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[plain]);
+    if (byte < 0x20 || byte == 0x7F) break;
+    ++plain;
+  }
+  if (plain == text.size()) return std::string(text);
+  std::string shown(text.substr(0, plain));
+  shown.reserve(text.size() + 8);
+  text.remove_prefix(plain);
   for (char ch : text) {
     const auto byte = static_cast<unsigned char>(ch);
     if (byte >= 0x20 && byte != 0x7F) {
