@@ -192,6 +192,31 @@ TEST_F(DriverTest, WarningsGoToStandardErrorAndWerrorFailsAfterTheListing) {
   EXPECT_EQ(read_file(dir_ / "prog.msa"), "              HALT\r\n" + kEndDirective);
 }
 
+// Messages are written some 64 KiB at a time while the compile runs: far more than that
+// comes out whole and in order, the count last, or the error last when the compile fails.
+TEST_F(DriverTest, ManyWarningsComeOutWholeAndInOrder) {
+  constexpr int kLines = 3000;
+  std::string source;
+  std::string expected;
+  for (int i = 1; i <= kLines; ++i) {
+    source += "prnt a" + std::to_string(i) + "\r\n";
+    expected += "prog.bas:" + std::to_string(i) +
+                ": avviso: riga ignorata, non produce codice: parola chiave sconosciuta \"prnt\" "
+                "[-Wsconosciuta]\n";
+  }
+  ASSERT_GT(expected.size(), 3U << 16);
+  write_file(dir_ / "prog.bas", source + "end\r\n");
+  const RunResult warned = run({"prog"});
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.err, expected + "prog.bas: " + std::to_string(kLines) + " avvisi\n");
+  write_file(dir_ / "prog.bas", source + "output #1 a\r\n");
+  const RunResult failed = run({"prog"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err.substr(0, expected.size()), expected);
+  EXPECT_EQ(failed.err.substr(expected.size()),
+            "prog.bas:" + std::to_string(kLines + 1) + ": errore: manca \",\" nell'istruzione output\n");
+}
+
 TEST_F(DriverTest, NameWithANulByteIsRefusedBeforeAnyFileIsOpened) {
   write_file(dir_ / "notes", "important\n");
   const RunResult r = run({}, std::string("notes\0\n", 7));

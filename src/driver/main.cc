@@ -53,7 +53,10 @@ int compile_and_go(const basz80::CommandLine& command_line, const basz80::FileNa
   const std::string base = output_base(files);
   try {
     check_outputs(files, command_line.tools, base);
-    const CompileResult result = compile_file(files.source, files.listing, command_line.options, &printer);
+    const CompileResult result = [&] {
+      const MessagePrinter::Gathering gathering(printer);
+      return compile_file(files.source, files.listing, command_line.options, &printer);
+    }();
     if (!result.ok) {
       remove_outputs(command_line.tools, base);
       printer.report(*result.failure);

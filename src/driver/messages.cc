@@ -5,6 +5,12 @@
 
 namespace basz80 {
 
+namespace {
+
+constexpr std::size_t kGatherSize = 1 << 16;
+
+}  // namespace
+
 void MessagePrinter::report(const Diagnostic& diagnostic) {
   const bool warning = diagnostic.severity == Severity::warning;
   if (warning && diagnostic.kind &&
@@ -38,10 +44,23 @@ void MessagePrinter::print(std::string line) {
     return;
   }
   line += '\n';
+  if (gathering_) {
+    gathered_ += line;
+    if (gathered_.size() >= kGatherSize) write_gathered();
+    return;
+  }
   // What the run printed before stays before the message, in one file too (> log 2>&1).
   std::fflush(stdout);
   write_text(out_, line);
   std::fflush(out_);
+}
+
+void MessagePrinter::write_gathered() {
+  if (gathered_.empty()) return;
+  std::fflush(stdout);
+  write_text(out_, gathered_);
+  std::fflush(out_);
+  gathered_.clear();
 }
 
 void MessagePrinter::finish() {

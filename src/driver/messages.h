@@ -36,6 +36,24 @@ class MessagePrinter : public DiagnosticSink {
   /// printed as errors), when there was a warning; call once, last.
   void finish();
 
+  /// While one lives, lines are gathered and written some 64 KiB at a time, and the rest
+  /// when it ends: for the compile, during which nothing else is printed. The nest
+  /// source of the benchmark at 10^6 statements (145,671 warnings) took 0.85 s with a
+  /// write for each line into a file and 0.56 s into /dev/null, 0.45 s and 0.47 s now.
+  class Gathering {
+   public:
+    explicit Gathering(MessagePrinter& printer) : printer_(printer) { printer_.gathering_ = true; }
+    ~Gathering() {
+      printer_.gathering_ = false;
+      printer_.write_gathered();
+    }
+    Gathering(const Gathering&) = delete;
+    Gathering& operator=(const Gathering&) = delete;
+
+   private:
+    MessagePrinter& printer_;
+  };
+
  private:
   std::FILE* out_;
   Options options_;
@@ -44,8 +62,11 @@ class MessagePrinter : public DiagnosticSink {
   std::int64_t warnings_ = 0;
   std::int64_t raised_ = 0;
   bool failed_ = false;  // an error of its own was printed: that stays the last line
+  bool gathering_ = false;
+  std::string gathered_;  // lines not written yet while gathering
 
   void print(std::string line);
+  void write_gathered();
 };
 
 /// True when the run stops for its warnings, the one place that decides it: a warning
