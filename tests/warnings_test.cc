@@ -244,6 +244,13 @@ const std::vector<Mistake>& mistakes() {
        {"output #1,\u00A0a", "end"},
        {"prog.bas:8: avviso: carattere invisibile U+00A0 spazio unificatore nella riga: per basz80 e per "
         "l'assemblatore non è uno spazio; sostituirlo con uno spazio normale o cancellarlo [-Wcaratteri]"}},
+      {"asm_chars",  // inside asm only the code is looked at: not a tab, a string or a comment
+       true,
+       {"asm", " ld a,\u00A05", "\tnop", " db \"\u00E8\" ; \u00E8", " ld a,\x01", "endasm", "end"},
+       {"prog.bas:9: avviso: carattere invisibile U+00A0 spazio unificatore nella riga: per basz80 e per "
+        "l'assemblatore non è uno spazio; sostituirlo con uno spazio normale o cancellarlo [-Wcaratteri]",
+        "prog.bas:12: avviso: carattere di controllo invisibile U+0001 nella riga: l'assemblatore non lo "
+        "accetta; cancellarlo [-Wcaratteri]"}},
       {"bom_mid",
        true,
        {"x = \uFEFF5", "end"},

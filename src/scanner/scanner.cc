@@ -18,6 +18,13 @@ namespace basz80 {
 
 namespace {
 
+// True when `line`, folded, starts with "rem" or "'".
+bool starts_a_comment(std::string_view line) {
+  if (line.front() == '\'') return true;
+  auto is = [&](std::size_t at, char lower) { return (line[at] | 0x20) == lower; };
+  return line.size() >= 3 && is(0, 'r') && is(1, 'e') && is(2, 'm');
+}
+
 using StatementCompiler = void (*)(Compilation&, const LineModel&);
 
 // What a statement does to the flow of the main program, for the warning about a
@@ -123,9 +130,12 @@ void scan_source(Compilation& c) {
     if (line.empty()) continue;
     c.plain_line = read.plain;
     if (read.needs_fold) {
-      // Letters in quotes are folded too: the warning needs them as they were.
-      if (c.options.warnings && (find_byte(line, '\'') != std::string_view::npos ||
-                                 find_byte(line, '"') != std::string_view::npos)) {
+      // Letters in quotes are folded too: the warning needs them as they were. A comment
+      // is not looked at, which its first bytes tell before folding (folding turns no
+      // byte into an ASCII letter): a long comment is not copied for nothing.
+      if (c.options.warnings && !starts_a_comment(line) &&
+          (find_byte(line, '\'') != std::string_view::npos ||
+           find_byte(line, '"') != std::string_view::npos)) {
         c.built_statement.assign(line);
         fold_case(read.data + (line.data() - read.data), line.size());
         if (line.rfind("rem", 0) != 0 && line.front() != '\'' &&

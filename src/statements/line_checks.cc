@@ -102,7 +102,10 @@ void check_sub_name(Compilation& c, std::string_view name) {
 }
 
 void check_asm_line(Compilation& c, std::string_view line) {
-  if (!warns(c, Kind::character)) return;
+  // Most lines hold no byte it looks for: told at once, eight bytes at a time, instead of
+  // gathering their code a byte at a time (the long source of the benchmark, whose asm
+  // lines run to 32,000 bytes: about 4,900 instructions a statement).
+  if (!warns(c, Kind::character) || !has_control_or_high_byte(line)) return;
   // The text outside quotes and before a ";" comment.
   std::string code;
   for (std::size_t i = 0; i < line.size(); ++i) {

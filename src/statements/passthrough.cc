@@ -25,7 +25,7 @@ void compile_asm_block(Compilation& c, std::string_view) {
     const LineBytes read = read_source_line(c);
     const std::string_view line = trim_indentation(read);
     if (read.needs_fold) fold_case_outside_quotes(read.data + (line.data() - read.data), line.size());
-    check_asm_line(c, line);
+    if (!read.plain) check_asm_line(c, line);
     if (line.empty())
       emit_empty_line(c);
     else if (line == "endasm")
