@@ -11,8 +11,9 @@
 
 namespace basz80 {
 
-/// Prints each record as one line on standard error, as it arrives, and counts the
-/// warnings. Warnings of a kind the options turn off are dropped.
+/// Prints each record as one line on standard error, as it arrives (or gathered, see
+/// Gathering), and counts the warnings. Warnings of a kind the options turn off are
+/// dropped.
 class MessagePrinter : public DiagnosticSink {
  public:
   MessagePrinter(std::FILE* out, const Options& options) : out_(out), options_(options) {}
