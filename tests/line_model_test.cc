@@ -141,31 +141,10 @@ TEST(LineModel, ARecordReadAgainHoldsOnlyTheNewLine) {
       EXPECT_EQ(operand_texts(reused), operand_texts(fresh));
       for (std::size_t i = 0; i < fresh.operand_count; ++i)
         EXPECT_EQ(reused.operands[i].number(), fresh.operands[i].number());
-      if (fresh.kind == StatementKind::assignment || fresh.kind == StatementKind::let) {
-        const AssignmentParts& a = reused.assignment;
-        const AssignmentParts& b = fresh.assignment;
-        EXPECT_EQ(a.has_equals, b.has_equals);
-        EXPECT_EQ(a.destination, b.destination);
-        EXPECT_EQ(a.right_side, b.right_side);
-        EXPECT_EQ(a.offset, b.offset);
-        EXPECT_EQ(a.any_operator, b.any_operator);
-        EXPECT_EQ(a.cut, b.cut);
-        EXPECT_EQ(a.left, b.left);
-        EXPECT_EQ(a.right, b.right);
-        EXPECT_EQ(a.missing_operand_after, b.missing_operand_after);
-      }
-      if (fresh.kind == StatementKind::if_block) {
-        const ConditionParts& a = reused.condition;
-        const ConditionParts& b = fresh.condition;
-        EXPECT_EQ(a.relations, b.relations);
-        EXPECT_EQ(a.habit_marks, b.habit_marks);
-        EXPECT_EQ(a.left, b.left);
-        EXPECT_EQ(a.right, b.right);
-        EXPECT_EQ(a.first_relation, b.first_relation);
-        EXPECT_EQ(a.paired, b.paired);
-        EXPECT_EQ(a.word_after, b.word_after);
-        EXPECT_EQ(a.blank_after, b.blank_after);
-      }
+      // The parts of another kind are not read, and need not be the same.
+      const bool assignment = fresh.kind == StatementKind::assignment || fresh.kind == StatementKind::let;
+      EXPECT_TRUE(!assignment || reused.assignment == fresh.assignment);
+      EXPECT_TRUE(fresh.kind != StatementKind::if_block || reused.condition == fresh.condition);
     }
   }
 }

@@ -89,6 +89,8 @@ struct AssignmentParts {
   std::string_view right;
   /// The operator with nothing after it, kOperators.size() when none.
   std::size_t missing_operand_after = kOperators.size();
+
+  bool operator==(const AssignmentParts&) const = default;
 };
 
 /// LEFT REL RIGHT of an if: the relations found and the operands of the last one cut.
@@ -103,6 +105,8 @@ struct ConditionParts {
   bool paired = false;       ///< "=", "<", ">" or "!" before "=", "<" or ">": ">=", "==", "<>", "!="
   bool word_after = false;   ///< a blank before "a" or "o", as " and ", " or "
   bool blank_after = false;  ///< a blank before a non-blank, past the byte after first_relation
+
+  bool operator==(const ConditionParts&) const = default;
 };
 
 /// The record of one line.
