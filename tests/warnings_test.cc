@@ -373,6 +373,10 @@ const std::vector<Mistake>& mistakes() {
        {"output #1, 'A'", "end"},
        {"prog.bas:8: avviso: le lettere tra apici vengono ridotte in minuscolo: 'A' diventa 'a' (codice 97 "
         "invece di 65); scrivere il numero 65 [-Wcaratteri]"}},
+      {"quoted_letter_in_comments",  // a comment keeps its letters: nothing to warn about
+       true,
+       {"REM una 'A' tra apici", "' e 'B' qui", "Rem 'C'", "end"},
+       {}},
       {"neg",
        true,
        {"x = -5", "end"},

@@ -138,8 +138,7 @@ void scan_source(Compilation& c) {
            find_byte(line, '"') != std::string_view::npos)) {
         c.built_statement.assign(line);
         fold_case(read.data + (line.data() - read.data), line.size());
-        if (line.rfind("rem", 0) != 0 && line.front() != '\'' &&
-            !check_double_quoted_letter(c, line, c.built_statement))
+        if (!check_double_quoted_letter(c, line, c.built_statement))
           check_quoted_letters(c, c.built_statement);
       } else {
         fold_case(read.data + (line.data() - read.data), line.size());
