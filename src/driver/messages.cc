@@ -1,5 +1,7 @@
 #include "driver/messages.h"
 
+#include <chrono>
+
 #include "text/console_write.h"
 #include "text/failure.h"
 
@@ -8,6 +10,9 @@ namespace basz80 {
 namespace {
 
 constexpr std::size_t kGatherSize = 1 << 16;
+// Past this wait the next line writes out all those waiting, so that a long compile with
+// many messages shows them as it goes.
+constexpr auto kGatherTime = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -45,8 +50,10 @@ void MessagePrinter::print(std::string line) {
   }
   line += '\n';
   if (gathering_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (gathered_.empty()) gathered_since_ = now;
     gathered_ += line;
-    if (gathered_.size() >= kGatherSize) write_gathered();
+    if (gathered_.size() >= kGatherSize || now - gathered_since_ >= kGatherTime) write_gathered();
     return;
   }
   // What the run printed before stays before the message, in one file too (> log 2>&1).

@@ -1,6 +1,7 @@
 // The one place that prints the run's messages: every step hands its records here.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -37,10 +38,11 @@ class MessagePrinter : public DiagnosticSink {
   /// printed as errors), when there was a warning; call once, last.
   void finish();
 
-  /// While one lives, lines are gathered and written some 64 KiB at a time, and the rest
-  /// when it ends: for the compile, during which nothing else is printed. The nest
-  /// source of the benchmark at 10^6 statements (145,671 warnings) took 0.85 s with a
-  /// write for each line into a file and 0.56 s into /dev/null, 0.45 s and 0.47 s now.
+  /// While one lives, lines are gathered and written some 64 KiB at a time, or with the
+  /// first line that comes 0.1 s after the oldest one waiting, and the rest when it ends:
+  /// for the compile, during which nothing else is printed. The nest source of the benchmark at 10^6
+  /// statements (145,671 warnings) took 0.85 s with a write for each line into a file and 0.56 s into
+  /// /dev/null, 0.45 s and 0.47 s gathered.
   class Gathering {
    public:
     explicit Gathering(MessagePrinter& printer) : printer_(printer) { printer_.gathering_ = true; }
@@ -64,7 +66,8 @@ class MessagePrinter : public DiagnosticSink {
   std::int64_t raised_ = 0;
   bool failed_ = false;  // an error of its own was printed: that stays the last line
   bool gathering_ = false;
-  std::string gathered_;  // lines not written yet while gathering
+  std::string gathered_;                                  // lines not written yet while gathering
+  std::chrono::steady_clock::time_point gathered_since_;  // when the first of them came
 
   void print(std::string line);
   void write_gathered();
