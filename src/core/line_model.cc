@@ -142,23 +142,19 @@ void add_operand(LineModel& model, std::string_view text) {
   model.operands[model.operand_count++].reset(text);
 }
 
-// NAME SEP VALUE at the first `separator` after an optional "#": input and output.
+// LEFT, RIGHT at the first comma of `text`, each trimmed.
+void split_at_comma(LineModel& model, std::string_view text) {
+  const int comma = find_text(1, text, ",");
+  if (comma == 0) return;
+  add_operand(model, trim(left_text(text, comma - 1)));
+  add_operand(model, trim(right_text(text, static_cast<int>(text.size()) - comma)));
+}
+
+// PORT, VALUE after an optional "#": input and output.
 void split_port(LineModel& model) {
   const std::string_view argument = model.argument;
   const int h = find_text(1, argument, "#");
-  const std::string_view work = right_text(argument, static_cast<int>(argument.size()) - h);
-  const int comma = find_text(1, work, ",");
-  if (comma == 0) return;
-  add_operand(model, trim(left_text(work, comma - 1)));
-  add_operand(model, trim(right_text(work, static_cast<int>(work.size()) - comma)));
-}
-
-void split_rotate(LineModel& model) {
-  const std::string_view argument = model.argument;
-  const int comma = find_text(1, argument, ",");
-  if (comma == 0) return;
-  add_operand(model, trim(left_text(argument, comma - 1)));
-  add_operand(model, trim(right_text(argument, static_cast<int>(argument.size()) - comma)));
+  split_at_comma(model, right_text(argument, static_cast<int>(argument.size()) - h));
 }
 
 // static NAME=VALUE, both as written.
@@ -344,7 +340,7 @@ void read_line_model_into(std::string_view statement, LineModel& model) {
     case StatementKind::for_loop: split_loop(model); break;
     case StatementKind::input:
     case StatementKind::output: split_port(model); break;
-    case StatementKind::rotate: split_rotate(model); break;
+    case StatementKind::rotate: split_at_comma(model, model.argument); break;
     case StatementKind::constant: split_constant(model); break;
     case StatementKind::goto_jump:
     case StatementKind::gosub:

@@ -244,30 +244,27 @@ void check_condition(Compilation& c, std::string_view argument, const ConditionP
       {"==", "\"uguale\" si scrive con un solo = (if a = b)"},
   };
   // The cut of the condition found whether any of the checks below can apply.
-  const bool paired = parts.paired;
-  const bool words = parts.word_after;
-  const bool blank_after = parts.blank_after;
-  const std::size_t relation = parts.first_relation;
-  for (const Pair& pair : kPairs) {
-    if (paired && argument.find(pair.text) != std::string_view::npos) {
-      explain(c, Kind::condition,
-              "il confronto " + quoted(pair.text) +
-                  " non esiste nel dialetto e l'if lo legge in un altro modo: " + std::string(pair.advice));
-      return;
+  if (parts.paired) {
+    for (const Pair& pair : kPairs) {
+      if (argument.find(pair.text) != std::string_view::npos) {
+        explain(c, Kind::condition,
+                "il confronto " + quoted(pair.text) +
+                    " non esiste nel dialetto e l'if lo legge in un altro modo: " + std::string(pair.advice));
+        return;
+      }
     }
   }
   // The words after the condition.
-  if (relation == std::string_view::npos || (!words && !blank_after)) return;
+  const std::size_t relation = parts.first_relation;
+  if (relation == std::string_view::npos || (!parts.word_after && !parts.blank_after)) return;
   const std::string_view right = trim(argument.substr(relation + 1));
   for (std::string_view word : {" and ", " or "}) {
-    {
-      if (words && argument.find(word) != std::string_view::npos) {
-        explain(c, Kind::condition,
-                "un if prova una sola condizione: " + quoted(trim(word)) +
-                    " non unisce due confronti; scrivere due if, uno dentro l'altro (per \"and\") o uno dopo "
-                    "l'altro (per \"or\")");
-        return;
-      }
+    if (parts.word_after && argument.find(word) != std::string_view::npos) {
+      explain(c, Kind::condition,
+              "un if prova una sola condizione: " + quoted(trim(word)) +
+                  " non unisce due confronti; scrivere due if, uno dentro l'altro (per \"and\") o uno dopo "
+                  "l'altro (per \"or\")");
+      return;
     }
   }
   const std::size_t blank = right.find(' ');
